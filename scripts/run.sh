@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds qspool and prints the sample document; the printer output lands in LPT1.PRN here
+# unless QSPOOL_LPT1 says otherwise.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target qspool qssetup qscheck
+exec build/qspool "$@" samples/welcome.txt

@@ -1,0 +1,33 @@
+// Buffered line reader over a file descriptor, a block at a time into the caller's buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Result codes: 0 done, kReaderEndOfFile, 12 buffer size 0, 100 seek past the data, 200 seek
+// on a closed reader, anything else a DOS error code of the failed open, read or seek.
+inline constexpr uint16_t kReaderDone = 0;
+inline constexpr uint16_t kReaderEndOfFile = 65535;
+
+// All zero when not open (BufferSize 0). The caller owns the record and the buffer.
+struct LineReader {
+    int Handle = 0;
+    char* Buffer = nullptr;
+    uint16_t Position = 0;  // offset of the next unread byte in Buffer
+    uint16_t BufferSize = 0;
+    uint16_t Unread = 0;
+    uint16_t BlockNumber = 0;
+    uint16_t BufferBytes = 0;
+    bool LfPending = false;  // the last line ended with CR: a following LF belongs to it
+};
+
+inline constexpr uint16_t kLineMax = 255;
+
+uint16_t ReaderOpen(LineReader& reader, std::string_view name, uint16_t bufferSize, char* buffer);
+// 0 with the next line (at most 255 bytes, line end removed) in `line`; otherwise `line` is
+// left as it was.
+uint16_t ReaderReadLine(LineReader& reader, std::string& line);
+uint16_t ReaderReadChar(LineReader& reader, uint8_t& ch);
+uint16_t ReaderSeek(LineReader& reader, uint32_t offset);
+void ReaderClose(LineReader& reader);

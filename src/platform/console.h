@@ -1,0 +1,12 @@
+// Console-stage output and input: plain bytes to standard output before the screen is taken.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+void StdoutWrite(std::string_view text);
+void StdoutWriteLine(std::string_view text = {});  // the text, then "\n"
+void StdoutFlush();
+// One key read raw, without echo (a byte from standard input when it is not a terminal; end
+// of input counts as a key).
+uint8_t ConsoleReadKey();

@@ -1,0 +1,56 @@
+// Files and names: descriptors with DOS error codes, case-blind lookup, directory search.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// DOS error code for an errno value: ENOENT 2, ENOTDIR 3, EMFILE/ENFILE 4,
+// EACCES/EPERM/EISDIR 5, EBADF 6, anything else 5. `path` tells a missing file (2) from a
+// missing directory on its path (3).
+int DosErrorFromErrno(int err, std::string_view path = {});
+
+// The path as it exists on disk: each component the exact spelling if present, else the first
+// case-blind match in name order. Components that match nothing are kept as given.
+std::string ResolveCaseBlind(std::string_view path);
+// Relative to the current directory made absolute, "." and ".." resolved (no lookup).
+std::string ExpandPath(std::string_view path);
+
+struct PathParts {
+    std::string Dir;   // up to and including the last "/"
+    std::string Name;  // without extension
+    std::string Ext;   // from the last "." of the name on, or empty
+};
+PathParts SplitPath(std::string_view path);
+
+// Open for reading (case-blind); returns a descriptor >= 0, or minus the DOS error code.
+int FileOpenRead(std::string_view name);
+// Bytes read (0 at end), or minus the DOS error code.
+long FileRead(int fd, void* buffer, std::size_t n);
+// 0, or the DOS error code.
+int FileSeek(int fd, uint64_t offset);
+void FileClose(int fd);
+
+// Opens for reading and writing and closes again: a missing file, a directory, a read-only
+// file count as absent.
+bool FileExists(std::string_view name);
+
+// Reads exactly n bytes from the start of the file. 0 done, -1 file shorter than n bytes,
+// else the DOS error code of the open.
+int ReadFileRecord(std::string_view name, void* buffer, std::size_t n);
+// Writes the bytes to a temporary file beside `name` and renames it over `name`, so a failure
+// never leaves a short file. True on success.
+bool WriteFileReplacing(std::string_view name, const void* data, std::size_t n);
+
+struct DirEntry {
+    std::string Name;       // as on disk
+    uint32_t FileTime = 0;  // packed DOS date (high 16 bits) and time
+    int32_t FileSize = 0;   // bytes; larger files are reported as INT32_MAX
+};
+// Regular, non-hidden files matching the last component of `spec` ("*" and "?", case-blind;
+// "*.*" matches every name), in name order. The directory part is looked up case-blind.
+std::vector<DirEntry> SearchDirectory(std::string_view spec);
+
+uint32_t PackedDosDateTime(int64_t unixTime);  // local time

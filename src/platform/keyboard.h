@@ -1,0 +1,34 @@
+// The keyboard: a queue of PC key codes. An extended key is two codes, 0 then its scan code.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint8_t kKeyEsc = 27;
+inline constexpr uint8_t kKeyEnter = 13;
+inline constexpr uint8_t kKeyBackspace = 8;
+// Scan codes (second code after 0).
+inline constexpr uint8_t kScanF1 = 59;
+inline constexpr uint8_t kScanHome = 71;
+inline constexpr uint8_t kScanUp = 72;
+inline constexpr uint8_t kScanPgUp = 73;
+inline constexpr uint8_t kScanLeft = 75;
+inline constexpr uint8_t kScanRight = 77;
+inline constexpr uint8_t kScanEnd = 79;
+inline constexpr uint8_t kScanDown = 80;
+inline constexpr uint8_t kScanPgDn = 81;
+inline constexpr uint8_t kScanInsert = 82;
+inline constexpr uint8_t kScanDelete = 83;
+
+// Where key codes come from. The real one reads the terminal; tests script a list.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    virtual bool KeyWaiting() = 0;
+    virtual uint8_t ReadCode() = 0;  // blocks until a code is there
+};
+void SetKeySource(KeySource* source);  // nullptr: the terminal
+
+// Key-waiting test: cheap enough to call once per printed line.
+bool KeyPressed();
+// One code; flushes the screen first and waits without spinning.
+uint8_t ReadKey();

@@ -1,0 +1,12 @@
+// Code page 437 to Unicode: the one table at the edge of the grid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Unicode code point of each byte, the glyphs for 1-31 and 127 included.
+extern const char32_t kCp437ToUnicode[256];
+// The byte as UTF-8 text.
+std::string Cp437ToUtf8(uint8_t byte);
+// The code-page-437 byte of a code point, or -1 when it has none.
+int UnicodeToCp437(char32_t cp);

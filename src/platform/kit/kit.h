@@ -1,0 +1,99 @@
+// The text-window kit: stacked framed windows and direct writes on the 80 x 25 cell grid.
+// Pure grid code: no terminal, no Linux calls. A DisplayAdapter (the renderer) shows the grid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenCols = 80;
+
+// One screen cell: a code-page-437 byte and a PC text attribute.
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = 7;
+    bool operator==(const Cell&) const = default;
+};
+
+// Window styles for SetWindowStyle.
+inline constexpr int kStylePlain = 0;
+inline constexpr int kStyleGrow = 16;
+inline constexpr int kStyleHideCursor = 128;
+
+// Frame edges and title justifications for SetWindowTitle.
+inline constexpr int kEdgeTop = 4;
+inline constexpr int kEdgeBottom = 5;
+inline constexpr int kJustifyLeft = 8;
+inline constexpr int kJustifyRight = 9;
+inline constexpr int kJustifyCentre = 11;
+
+inline constexpr int kCursorHidden = 8192;  // SetCursorMode
+inline constexpr int kCursorVisible = 0;
+
+enum class CursorShape { Normal, HalfBlock };
+
+// What the kit tells the terminal side. All calls come from the kit; the grid is the truth.
+class DisplayAdapter {
+public:
+    virtual ~DisplayAdapter() = default;
+    virtual void Start() = 0;                     // InitWindowing: take over the terminal
+    virtual void Changed() = 0;                   // cells, cursor or shape changed; flush lazily
+    virtual void Bell() = 0;                      // console output met a BEL
+};
+void SetDisplayAdapter(DisplayAdapter* adapter);  // nullptr: grid only (unit tests)
+
+// Kit operations. Rows and columns are 1-based; window rows/columns are inside positions.
+void InitWindowing(uint8_t baseAttr, int flag);
+void SetWindowStyle(int style);
+void OpenWindow(int row, int col, int rows, int cols, uint8_t textAttr, uint8_t frameAttr,
+                int frameStyle, int id);
+void CloseWindow();
+void SetWindowTitle(int edge, int justification, int attr, std::string_view text);
+void WindowClearFrameLine(int edge);
+void SetFrameStyle(int style);
+void WindowDivider(int insideRow);
+void WindowWrite(int row, int col, std::string_view text);
+void WindowWriteCentered(int row, std::string_view text);
+void WindowClearLine(int row);
+void WindowClear();
+void WindowGoto(int row, int col);
+void WindowCursorRestore();
+void WindowScrollUp();
+// attr < 0 writes characters only and keeps the attributes on screen.
+void ScreenWrite(int row, int col, int attr, std::string_view text);
+void ScreenWriteNext(int attr, std::string_view text);
+void ScreenWriteCentered(int row, int left, int right, int attr, std::string_view text);
+void ScreenFill(int row, int col, int rows, int cols, uint8_t attr, char ch);
+void SaveScreenArea(int row, int col, int rows, int cols, Cell* buffer);
+void RestoreScreenArea(int row, int col, int rows, int cols, const Cell* buffer);
+void SetVideoPage(int page);
+void SetCursorPos(int row, int col);
+int CursorRow();
+int CursorCol();
+void SetCursorShape(CursorShape shape);
+void SetCursorMode(int mode);
+void SetVideoSegment(uint16_t segment);
+int ScreenRows();
+int ScreenCols();
+
+// Console text output into the current window: writes at the cursor in the window's text
+// attribute, wraps at the inside's right edge, scrolls at the bottom, acts on BEL, BS, CR, LF.
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteLine(std::string_view text);  // the text, then CR LF
+void ClearScreen();                            // whole grid blank in attribute 7, cursor home
+
+// A fatal kit error (too many windows, no room): set by the program; the default handler
+// writes the message to stderr and exits with code 0.
+using KitFatalHandler = void (*)(std::string_view message);
+void SetKitFatalHandler(KitFatalHandler handler);
+
+// For the renderer and for tests.
+Cell ScreenCell(int row, int col);
+bool CursorVisible();
+CursorShape CurrentCursorShape();
+int OpenWindowCount();
+// The grid as text lines in UTF-8 (via the code-page table), for failing tests.
+std::string ScreenDump();
+// Everything back to the state before InitWindowing (tests).
+void ResetKit();

@@ -1,0 +1,22 @@
+// The program's session: terminal take-over and restore, signals, and every way out.
+#pragma once
+
+#include <string_view>
+
+// At program start: SIGPIPE ignored, SIGTERM and SIGHUP restore the terminal and end, an
+// exhausted heap ends with run-time error 203, the renderer registered with the kit.
+void StartSession();
+// Ctrl-C and Ctrl-Break harmless (SIGINT, SIGQUIT ignored) / old handlers back.
+void DisableBreak();
+void RestoreBreak();
+// Leave the terminal's alternate screen and restore its modes. With saveScreen the user's own
+// screen comes back; without, the normal screen is left cleared, cursor at the top left.
+// Safe to call more than once and before the terminal was taken.
+void RestoreTerminal(bool saveScreen);
+// Flush printer and stdout, restore the terminal (as last requested, default: saved screen) and
+// exit with the code.
+[[noreturn]] void ExitProgram(int code);
+// "Runtime error N: reason" on stderr after restoring the terminal, exit code N.
+[[noreturn]] void RuntimeError(int code, std::string_view reason);
+// Which way RestoreTerminal goes when the program ends by a path that does not say.
+void SetSaveScreenOnExit(bool saveScreen);

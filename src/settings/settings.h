@@ -1,0 +1,83 @@
+// The process-wide Settings and RunState records that every part of the spooler reads and writes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/kit/kit.h"
+
+struct Settings {
+    uint8_t OutputToPrinter = 1;
+    int16_t Copies = 1;
+    uint8_t DuplicatesAllowed = 0;
+    uint8_t DateTimeStamp = 0;
+    uint8_t SaveScreen = 1;
+    uint8_t PageNumbers = 0;
+    uint8_t PageHeaders = 0;
+    uint8_t SensorOn = 1;
+    uint8_t WatchEdge = 0;
+    int16_t PageLength = 63;
+    int16_t PrinterCps = 160;
+    int16_t PageWidth = 80;
+    int16_t LeftMargin = 0;
+    int16_t LineDelay = 0;  // 0 Normal, 50 Slow, 100 Slowest
+    uint8_t HeaderOverride = 0;
+};
+
+inline constexpr uint8_t kPageModeUnknown = 0;
+inline constexpr uint8_t kPageModeAuto = 1;
+inline constexpr uint8_t kPageModeManual = 2;
+
+struct RunState {
+    int16_t QueueCount = 0;
+    uint8_t PageMode = kPageModeUnknown;
+    uint8_t AbortRequested = 0;
+    uint8_t HeadersActive = 0;
+    uint8_t WorkFileLoading = 0;
+    std::string ConfigPath;  // empty when not looked for (/DM), else directory label or "None found"
+    int16_t SavedCursorRow = 1;
+    int16_t SavedCursorCol = 1;
+    std::array<Cell, kScreenRows * kScreenCols> ScreenSaveBuffer{};
+    uint8_t DvPresent = 0;
+    uint8_t CommandBarNext = 0;  // 0 primary list next, 1 secondary
+
+    // The document being printed.
+    std::string DocumentDir;  // with its trailing "/"
+    std::string DocumentName;
+    int32_t DocumentSize = 0;
+    std::string DocumentSizeText;
+    std::string DocumentDateText = std::string(9, ' ');
+    double PrintTimeEstimate = 0;
+
+    // The document waiting next.
+    std::string NextName;
+    int32_t NextSize = 0;
+    std::string NextSizeText;
+    std::string NextDateText = std::string(9, ' ');
+    double NextPrintTime = 0;
+
+    std::string PageHeaderText;
+
+    // Print engine counters.
+    std::string CurrentLine;
+    int32_t DocumentLines = 0;
+    int64_t DocumentBytes = 0;
+    int64_t BytesPrinted = 0;
+    double PercentPrinted = 0;
+    double TotalPages = 0;
+    double PagesLeft = 0;
+    int32_t PageLines = 0;
+    int32_t OutputLines = 0;
+    int32_t PageCounter = 0;  // pages finished in this copy
+    int16_t NextPercentMark = 10;
+    int16_t NextBarColumn = 21;
+    char DocumentPhase = 'B';  // 'B' while the lines of a copy print, 'E' after the last
+    int32_t AdjustedLines = 0;
+};
+
+extern Settings gSettings;
+extern RunState gRun;
+
+// Every field of both records to its start value.
+void SetDefaults();

@@ -1,0 +1,42 @@
+// Tiny fakes at the platform boundary for unit tests.
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/kit/kit.h"
+
+void ScriptedKeys::PushText(std::string_view text) {
+    for (char c : text) codes_.push_back(static_cast<uint8_t>(c));
+}
+
+uint8_t ScriptedKeys::ReadCode() {
+    if (codes_.empty()) {
+        ADD_FAILURE() << "a key was read but the script has none left";
+        return 27;
+    }
+    uint8_t code = codes_.front();
+    codes_.pop_front();
+    return code;
+}
+
+bool RecordingPrinter::Write(const char* data, std::size_t n) {
+    if (failWrites) return false;
+    bytes.append(data, n);
+    return true;
+}
+
+FakePlatform::FakePlatform() {
+    SetKeySource(&keys);
+    SetPrinterPort(&printer);
+    SetSpeakerLog(&speaker);
+    SetFixedClock(&clock);
+    ResetKit();
+}
+
+FakePlatform::~FakePlatform() {
+    SetKeySource(nullptr);
+    SetPrinterPort(nullptr);
+    SetSpeakerLog(nullptr);
+    SetFixedClock(nullptr);
+    ResetKit();
+}

@@ -1,0 +1,58 @@
+// Tiny fakes at the platform boundary for unit tests: scripted keys, a recording printer,
+// a fixed clock and a speaker that only counts.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/printer_port.h"
+#include "platform/speaker.h"
+
+// Key codes fed from a list. Reading past the end fails the test and answers ESC.
+class ScriptedKeys : public KeySource {
+public:
+    ScriptedKeys() = default;
+    ScriptedKeys(std::initializer_list<uint8_t> codes) : codes_(codes) {}
+    void Push(uint8_t code) { codes_.push_back(code); }
+    void PushText(std::string_view text);
+    void PushExtended(uint8_t scan) { Push(0); Push(scan); }
+    bool KeyWaiting() override { return !codes_.empty(); }
+    uint8_t ReadCode() override;
+    size_t Remaining() const { return codes_.size(); }
+
+private:
+    std::deque<uint8_t> codes_;
+};
+
+// A printer that records every byte and reports the status it is given.
+class RecordingPrinter : public PrinterPort {
+public:
+    std::string bytes;
+    uint8_t status = kPrinterReadyStatus;
+    bool failWrites = false;
+    int statusQueries = 0;
+    uint8_t Status() override {
+        ++statusQueries;
+        return status;
+    }
+    bool Write(const char* data, std::size_t n) override;
+    bool Flush() override { return !failWrites; }
+    int RuntimeErrorCode() const override { return 101; }
+    const char* FailureReason() const override { return "Disk write error"; }
+    const char* DeviceName() const override { return "test printer"; }
+};
+
+// Installs all fakes for the lifetime of the object and resets kit, settings and run state.
+struct FakePlatform {
+    ScriptedKeys keys;
+    RecordingPrinter printer;
+    SpeakerLog speaker;
+    LocalDateTime clock{1987, 3, 3, 2, 13, 7, 2};  // Tuesday March 3, 1987, 13:07:02
+    FakePlatform();
+    ~FakePlatform();
+};
