@@ -1,0 +1,89 @@
+// End-to-end harness: runs the real programs, as plain console processes or in an 80 x 25
+// pseudo-terminal whose output is read back through libvterm.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A fresh temporary directory, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string File(std::string_view name) const;  // path() + "/" + name
+    void Write(std::string_view name, std::string_view bytes) const;
+    std::string Read(std::string_view name) const;  // empty when missing
+    bool Exists(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+struct RunOptions {
+    std::vector<std::string> args;
+    // Added to a small clean environment (PATH, HOME, TERM=xterm-256color, LANG=C.UTF-8).
+    std::map<std::string, std::string> env;
+    // Replaces the whole environment when set (for qscheck).
+    bool exactEnv = false;
+    std::string cwd;    // default: the current directory
+    std::string input;  // standard input of a console run (then end of input)
+};
+
+struct ConsoleResult {
+    std::string output;  // standard output and standard error, interleaved
+    int exitCode = -1;   // 128 + signal when killed by a signal
+};
+
+// Runs with pipes (no terminal) to the end, at most timeoutMs.
+ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& options,
+                                int timeoutMs = 20000);
+
+enum class Key { F1, Up, Down, Left, Right, PgUp, PgDn, Home, End, Esc, Enter, Backspace };
+
+class TerminalSession {
+public:
+    TerminalSession(const std::string& program, const RunOptions& options);
+    ~TerminalSession();  // kills the program if it still runs
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    void SendText(std::string_view text);  // as typed (UTF-8)
+    void SendKey(Key key);
+
+    // Pump the program's output into the screen until the condition holds; false on timeout.
+    bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+    bool WaitForText(std::string_view utf8, int timeoutMs = 10000);  // anywhere on screen
+    bool WaitForExit(int timeoutMs = 15000);
+    int ExitCode() const;  // after WaitForExit; 128 + signal when killed by one
+
+    // 1-based rows and columns, as the user sees them.
+    std::string RowText(int row) const;  // UTF-8, trailing blanks kept (80 cells)
+    std::string ScreenText() const;      // all rows joined with "\n"
+    char32_t CellChar(int row, int col) const;
+    // The cell's colours as a PC attribute: background 0-7 << 4 | foreground 0-15,
+    // + 128 when blinking.
+    int CellAttr(int row, int col) const;
+    int CursorRow() const;
+    int CursorCol() const;
+    bool CursorVisible() const;
+    bool AltScreenActive() const;
+    const std::string& RawOutput() const;  // every byte the program wrote
+
+    void Signal(int sig);
+    int pid() const { return pid_; }
+
+private:
+    struct Impl;
+    Impl* impl_;
+    int pid_ = -1;
+};
+
+// For failure messages: the whole screen with row numbers.
+std::string DescribeScreen(const TerminalSession& session);
