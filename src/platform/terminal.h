@@ -1,9 +1,21 @@
 // The renderer: shows the kit's grid in the terminal through ncursesw, and reads its keys.
 #pragma once
 
+#include "platform/kit/kit.h"
+
+// The adapter the session registers with the kit; InitWindowing starts it (alternate screen,
+// raw keys, colours).
+DisplayAdapter* TerminalDisplay();
 // Flush what changed if the last flush is more than ~20 ms ago (cheap when nothing is due).
 void FlushScreenIfDue();
 // Flush now: before every key wait, pause and exit.
 void FlushScreen();
 // True once the terminal has been taken over (after InitWindowing).
 bool TerminalActive();
+// Leaves the alternate screen and restores the terminal's modes, cursor visible. With
+// saveScreen the user's screen comes back; without, the normal screen is cleared and the cursor
+// homed. Does nothing when the terminal was never taken. Async-signal use: see session.cpp.
+void TerminalEnd(bool saveScreen);
+// Keys for the keyboard queue (window stage): true and the codes (1 or 2: 0 + scan) of one key
+// if one arrives within timeoutMs (-1 waits for ever).
+bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count);

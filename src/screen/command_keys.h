@@ -16,6 +16,3 @@ void ConfirmAbort();
 void ConfirmQuit();
 void ToggleOutput();
 bool ToggleHeaderOverride();
-// The end stage shared by the normal end and quit: windows closed by the caller, then cursor
-// shown, screen cleared, break handling back, DOS screen restored when SaveScreen, exit 0.
-[[noreturn]] void FinishRun();
