@@ -17,6 +17,10 @@ public:
     virtual int RuntimeErrorCode() const = 0;         // 101 file, 160 device or command
     virtual const char* FailureReason() const = 0;    // text for the runtime-error line
     virtual const char* DeviceName() const = 0;
+    // Document boundaries, for ports that send each document as a job of its own (a CUPS
+    // queue). The bytes between them are all copies of one document.
+    virtual void BeginDocument(const char* /*title*/) {}
+    virtual void EndDocument() {}
 };
 
 // Opens the port named by QSPOOL_LPT1 (or LPT1.PRN in the current directory). A port that
@@ -27,4 +31,7 @@ uint8_t PrinterStatusByte();
 // A tested write: a failure ends the program with the run-time I/O error, terminal restored.
 void PrinterWrite(std::string_view bytes);
 void PrinterFlush();
+// Around the copies of one document (the main loop); EndDocument also runs on every way out.
+void PrinterBeginDocument(const char* title);
+void PrinterEndDocument();
 void ClosePrinterPort();
