@@ -1,0 +1,95 @@
+// Console-stage output and key reads: bytes to standard output, one raw key from standard input.
+#include "platform/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "platform/platform_private.h"
+
+namespace {
+
+constexpr std::size_t kFlushAt = 8192;
+std::string gOut;
+
+// The modes in force before a key read changed them, for a signal that arrives meanwhile.
+struct termios gSavedModes;
+volatile sig_atomic_t gModesChanged = 0;
+
+bool ReadByte(int fd, unsigned char& byte) {
+    for (;;) {
+        ssize_t got = read(fd, &byte, 1);
+        if (got == 1) return true;
+        if (got < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+// The rest of a key that the terminal sends as an escape sequence belongs to the same key press.
+void DiscardRestOfSequence(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    unsigned char byte;
+    while (poll(&p, 1, 30) == 1 && (p.revents & POLLIN) != 0 && ReadByte(fd, byte)) {
+    }
+}
+
+}  // namespace
+
+void StdoutWrite(std::string_view text) {
+    gOut.append(text);
+    if (gOut.size() >= kFlushAt) StdoutFlush();
+}
+
+void StdoutWriteLine(std::string_view text) {
+    gOut.append(text);
+    gOut.push_back('\n');
+    if (gOut.size() >= kFlushAt) StdoutFlush();
+}
+
+void StdoutFlush() {
+    const char* data = gOut.data();
+    std::size_t left = gOut.size();
+    while (left > 0) {
+        ssize_t done = write(STDOUT_FILENO, data, left);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            break;  // a closed pipe or a full disk: console text has nowhere else to go
+        }
+        data += done;
+        left -= static_cast<std::size_t>(done);
+    }
+    gOut.clear();
+}
+
+uint8_t ConsoleReadKey() {
+    constexpr uint8_t kEndOfInput = 13;  // the wait ends as if Enter had been pressed
+    StdoutFlush();
+    unsigned char key = 0;
+    if (!isatty(STDIN_FILENO)) return ReadByte(STDIN_FILENO, key) ? key : kEndOfInput;
+
+    struct termios modes;
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) {
+        return ReadByte(STDIN_FILENO, key) ? key : kEndOfInput;
+    }
+    gSavedModes = modes;
+    gModesChanged = 1;
+    struct termios raw = modes;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    bool got = ReadByte(STDIN_FILENO, key);
+    if (got && key == 27) DiscardRestOfSequence(STDIN_FILENO);
+    ConsoleRestoreModes();
+    return got ? key : kEndOfInput;
+}
+
+void ConsoleRestoreModes() {
+    if (gModesChanged == 0) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+    gModesChanged = 0;
+}
