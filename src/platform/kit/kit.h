@@ -28,6 +28,10 @@ inline constexpr int kJustifyLeft = 8;
 inline constexpr int kJustifyRight = 9;
 inline constexpr int kJustifyCentre = 11;
 
+// Cursor visibility is one switch: OpenWindow sets it from the window style (hidden with 128,
+// shown without), CloseWindow puts back what it was before that window opened, and
+// SetCursorMode changes it in between. There is one cursor: the current window's cursor is the
+// hardware cursor (console output writes there, clamped into the window's inside).
 inline constexpr int kCursorHidden = 8192;  // SetCursorMode
 inline constexpr int kCursorVisible = 0;
 
@@ -35,11 +39,11 @@ enum class CursorShape { Normal, HalfBlock };
 
 // What the kit tells the terminal side. All calls come from the kit; the grid is the truth.
 class DisplayAdapter {
-public:
+  public:
     virtual ~DisplayAdapter() = default;
-    virtual void Start() = 0;                     // InitWindowing: take over the terminal
-    virtual void Changed() = 0;                   // cells, cursor or shape changed; flush lazily
-    virtual void Bell() = 0;                      // console output met a BEL
+    virtual void Start() = 0;    // InitWindowing: take over the terminal
+    virtual void Changed() = 0;  // cells, cursor or shape changed; flush lazily
+    virtual void Bell() = 0;     // console output met a BEL
 };
 void SetDisplayAdapter(DisplayAdapter* adapter);  // nullptr: grid only (unit tests)
 

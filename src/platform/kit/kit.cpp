@@ -1,0 +1,516 @@
+// The text-window kit on the 80 x 25 cell grid: windows, frames, titles, direct writes, console
+// output.
+#include "platform/kit/kit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/kit/cp437.h"
+
+namespace {
+
+constexpr int kMaxWindows = 20;  // opened windows on top of the base window
+constexpr int kGrowSteps = 3;
+
+struct Window {
+    int top = 1, left = 1, bottom = kScreenRows, right = kScreenCols;  // outer edges
+    int inTop = 1, inLeft = 1, inBottom = kScreenRows, inRight = kScreenCols;
+    bool framed = false;
+    uint8_t textAttr = 7;
+    uint8_t frameAttr = 7;
+    int frameStyle = 1;
+    int dividerStyle = 1;
+    // What the window's opening replaced, given back when it closes.
+    bool prevCursorHidden = false;
+    int prevCursorRow = 1;
+    int prevCursorCol = 1;
+};
+
+struct FrameGlyphs {
+    uint8_t topLeft, horizontal, topRight, vertical, bottomLeft, bottomRight;
+};
+
+// Frame styles 1-5 as code-page-437 bytes.
+constexpr FrameGlyphs kFrames[6] = {
+    {' ', ' ', ' ', ' ', ' ', ' '},       {' ', ' ', ' ', ' ', ' ', ' '},
+    {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9}, {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC},
+    {0xD5, 0xCD, 0xB8, 0xB3, 0xD4, 0xBE}, {0xD6, 0xC4, 0xB7, 0xBA, 0xD3, 0xBD},
+};
+
+struct KitState {
+    Cell grid[kScreenRows][kScreenCols];
+    Window windows[kMaxWindows + 1];  // [0] is the base window
+    int windowCount = 1;
+    // Cells beneath each opened window, row by row over its outer rectangle.
+    Cell saved[kMaxWindows + 1][kScreenRows * kScreenCols];
+    int windowStyle = kStylePlain;
+    int cursorRow = 1;
+    int cursorCol = 1;
+    bool cursorHidden = false;
+    CursorShape shape = CursorShape::Normal;
+    // Where the previous direct or window write ended (next free cell).
+    int lastRow = 1;
+    int lastCol = 1;
+    int videoPage = 0;
+    DisplayAdapter* adapter = nullptr;
+};
+
+void DefaultFatal(std::string_view message) {
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
+    std::exit(0);
+}
+
+KitState g;
+KitFatalHandler g_fatal = DefaultFatal;
+
+int ValidFrameStyle(int style) {
+    return style >= 1 && style <= 5 ? style : 1;
+}
+
+Window& Current() {
+    return g.windows[g.windowCount - 1];
+}
+
+void NotifyChanged() {
+    if (g.adapter) g.adapter->Changed();
+}
+
+bool OnScreen(int row, int col) {
+    return row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols;
+}
+
+void Put(int row, int col, uint8_t ch, int attr) {
+    if (!OnScreen(row, col)) return;
+    Cell& cell = g.grid[row - 1][col - 1];
+    cell.ch = ch;
+    if (attr >= 0) cell.attr = static_cast<uint8_t>(attr);
+}
+
+// Writes text from (row, col), showing only the cells in columns minCol..maxCol; remembers
+// where the text ends for ScreenWriteNext and WindowCursorRestore.
+void PutText(int row, int col, int attr, std::string_view text, int minCol, int maxCol) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        int c = col + static_cast<int>(i);
+        if (c >= minCol && c <= maxCol) Put(row, c, static_cast<uint8_t>(text[i]), attr);
+    }
+    g.lastRow = row;
+    g.lastCol = col + static_cast<int>(text.size());
+}
+
+void Fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
+    for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r) {
+        for (int c = std::max(left, 1); c <= std::min(right, kScreenCols); ++c) {
+            g.grid[r - 1][c - 1] = Cell{ch, attr};
+        }
+    }
+}
+
+void DrawHorizontalEdge(int row, int left, int right, uint8_t leftCh, uint8_t midCh,
+                        uint8_t rightCh, uint8_t attr) {
+    Put(row, left, leftCh, attr);
+    for (int c = left + 1; c < right; ++c) Put(row, c, midCh, attr);
+    Put(row, right, rightCh, attr);
+}
+
+void DrawBox(int top, int left, int bottom, int right, uint8_t textAttr, uint8_t frameAttr,
+             int frameStyle) {
+    const FrameGlyphs& f = kFrames[frameStyle];
+    DrawHorizontalEdge(top, left, right, f.topLeft, f.horizontal, f.topRight, frameAttr);
+    DrawHorizontalEdge(bottom, left, right, f.bottomLeft, f.horizontal, f.bottomRight, frameAttr);
+    for (int r = top + 1; r < bottom; ++r) {
+        Put(r, left, f.vertical, frameAttr);
+        Put(r, right, f.vertical, frameAttr);
+    }
+    Fill(top + 1, left + 1, bottom - 1, right - 1, ' ', textAttr);
+}
+
+// A window opening from its centre: a few growing boxes, each shown by the adapter.
+void GrowOpen(const Window& w) {
+    int rows = w.bottom - w.top + 1;
+    int cols = w.right - w.left + 1;
+    for (int step = 1; step <= kGrowSteps; ++step) {
+        int h = std::max(2, rows * step / (kGrowSteps + 1));
+        int wd = std::max(2, cols * step / (kGrowSteps + 1));
+        int top = w.top + (rows - h) / 2;
+        int left = w.left + (cols - wd) / 2;
+        DrawBox(top, left, top + h - 1, left + wd - 1, w.textAttr, w.frameAttr, w.frameStyle);
+        NotifyChanged();
+    }
+}
+
+void MoveCursor(int row, int col) {
+    g.cursorRow = std::clamp(row, 1, kScreenRows);
+    g.cursorCol = std::clamp(col, 1, kScreenCols);
+}
+
+void ScrollInside(const Window& w) {
+    for (int r = w.inTop; r < w.inBottom; ++r) {
+        for (int c = w.inLeft; c <= w.inRight; ++c) g.grid[r - 1][c - 1] = g.grid[r][c - 1];
+    }
+    Fill(w.inBottom, w.inLeft, w.inBottom, w.inRight, ' ', w.textAttr);
+}
+
+int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int CentredStart(int left, int right, int length) {
+    return FloorDiv(left + right - 1 - length, 2) + 1;
+}
+
+void ResetState(uint8_t baseAttr) {
+    Fill(1, 1, kScreenRows, kScreenCols, ' ', baseAttr);
+    g.windows[0] = Window{};
+    g.windows[0].textAttr = baseAttr;
+    g.windows[0].frameAttr = baseAttr;
+    g.windowCount = 1;
+    g.windowStyle = kStylePlain;
+    g.cursorRow = 1;
+    g.cursorCol = 1;
+    g.cursorHidden = false;
+    g.shape = CursorShape::Normal;
+    g.lastRow = 1;
+    g.lastCol = 1;
+    g.videoPage = 0;
+}
+
+}  // namespace
+
+void SetDisplayAdapter(DisplayAdapter* adapter) {
+    g.adapter = adapter;
+}
+
+void SetKitFatalHandler(KitFatalHandler handler) {
+    g_fatal = handler ? handler : DefaultFatal;
+}
+
+void InitWindowing(uint8_t baseAttr, int /*flag*/) {
+    ResetState(baseAttr);
+    if (g.adapter) g.adapter->Start();
+    NotifyChanged();
+}
+
+void ResetKit() {
+    ResetState(7);
+}
+
+void SetWindowStyle(int style) {
+    g.windowStyle = style;
+}
+
+void OpenWindow(int row, int col, int rows, int cols, uint8_t textAttr, uint8_t frameAttr,
+                int frameStyle, int /*id*/) {
+    if (g.windowCount > kMaxWindows) {
+        g_fatal("Too many windows open");
+        return;
+    }
+    // A window reaching past the screen is cut to what fits; it needs room for its frame.
+    int top = std::max(row, 1);
+    int left = std::max(col, 1);
+    int bottom = std::min(row + rows - 1, kScreenRows);
+    int right = std::min(col + cols - 1, kScreenCols);
+    if (bottom - top < 1 || right - left < 1) {
+        g_fatal("No room for the window");
+        return;
+    }
+    Window& w = g.windows[g.windowCount];
+    w = Window{};
+    w.top = top;
+    w.left = left;
+    w.bottom = bottom;
+    w.right = right;
+    w.inTop = top + 1;
+    w.inLeft = left + 1;
+    w.inBottom = bottom - 1;
+    w.inRight = right - 1;
+    w.framed = true;
+    w.textAttr = textAttr;
+    w.frameAttr = frameAttr;
+    w.frameStyle = ValidFrameStyle(frameStyle);
+    w.dividerStyle = w.frameStyle;
+    w.prevCursorHidden = g.cursorHidden;
+    w.prevCursorRow = g.cursorRow;
+    w.prevCursorCol = g.cursorCol;
+    SaveScreenArea(top, left, bottom - top + 1, right - left + 1, g.saved[g.windowCount]);
+    ++g.windowCount;
+
+    if ((g.windowStyle & kStyleGrow) && g.adapter) GrowOpen(w);
+    DrawBox(top, left, bottom, right, textAttr, frameAttr, w.frameStyle);
+    g.cursorHidden = (g.windowStyle & kStyleHideCursor) != 0;
+    MoveCursor(w.inTop, w.inLeft);
+    NotifyChanged();
+}
+
+void CloseWindow() {
+    if (g.windowCount <= 1) return;  // the base window stays
+    const Window& w = Current();
+    RestoreScreenArea(w.top, w.left, w.bottom - w.top + 1, w.right - w.left + 1,
+                      g.saved[g.windowCount - 1]);
+    g.cursorHidden = w.prevCursorHidden;
+    MoveCursor(w.prevCursorRow, w.prevCursorCol);
+    --g.windowCount;
+    NotifyChanged();
+}
+
+void SetWindowTitle(int edge, int justification, int attr, std::string_view text) {
+    const Window& w = Current();
+    if (!w.framed) return;
+    int row = edge == kEdgeBottom ? w.bottom : w.top;
+    int maxLen = (w.right - w.left + 1) - 4;  // inside width less 2
+    if (maxLen <= 0) return;
+    text = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(maxLen)));
+    int len = static_cast<int>(text.size());
+    int start;
+    if (justification == kJustifyLeft) {
+        start = w.left + 2;
+    } else if (justification == kJustifyRight) {
+        start = w.right - 1 - len;
+    } else {
+        start = CentredStart(w.left, w.right, len);
+    }
+    int a = attr < 0 ? -1 : (attr & 0xFF);
+    for (int i = 0; i < len; ++i) Put(row, start + i, static_cast<uint8_t>(text[i]), a);
+    NotifyChanged();
+}
+
+void WindowClearFrameLine(int edge) {
+    const Window& w = Current();
+    if (!w.framed) return;
+    const FrameGlyphs& f = kFrames[w.frameStyle];
+    if (edge == kEdgeBottom) {
+        DrawHorizontalEdge(w.bottom, w.left, w.right, f.bottomLeft, f.horizontal, f.bottomRight,
+                           w.frameAttr);
+    } else {
+        DrawHorizontalEdge(w.top, w.left, w.right, f.topLeft, f.horizontal, f.topRight,
+                           w.frameAttr);
+    }
+    NotifyChanged();
+}
+
+void SetFrameStyle(int style) {
+    Current().dividerStyle = ValidFrameStyle(style);
+}
+
+void WindowDivider(int insideRow) {
+    const Window& w = Current();
+    int row = w.top + insideRow;
+    if (row < w.inTop || row > w.inBottom) return;
+    uint8_t line = kFrames[w.dividerStyle].horizontal;
+    uint8_t vertical = w.framed ? kFrames[w.frameStyle].vertical : ' ';
+    bool lineDouble = line == 0xCD;
+    uint8_t leftTee = line;
+    uint8_t rightTee = line;
+    if (line == ' ') {
+        // A blank divider leaves the frame's sides standing.
+        leftTee = rightTee = vertical;
+    } else if (vertical == 0xB3) {
+        leftTee = lineDouble ? 0xC6 : 0xC3;   // ╞ ├
+        rightTee = lineDouble ? 0xB5 : 0xB4;  // ╡ ┤
+    } else if (vertical == 0xBA) {
+        leftTee = lineDouble ? 0xCC : 0xC7;   // ╠ ╟
+        rightTee = lineDouble ? 0xB9 : 0xB6;  // ╣ ╢
+    }
+    DrawHorizontalEdge(row, w.left, w.right, leftTee, line, rightTee, w.frameAttr);
+    NotifyChanged();
+}
+
+void WindowWrite(int row, int col, std::string_view text) {
+    const Window& w = Current();
+    int r = w.inTop + row - 1;
+    if (r < w.inTop || r > w.inBottom) return;
+    PutText(r, w.inLeft + col - 1, w.textAttr, text, w.inLeft, w.inRight);
+    NotifyChanged();
+}
+
+void WindowWriteCentered(int row, std::string_view text) {
+    const Window& w = Current();
+    int start = CentredStart(w.inLeft, w.inRight, static_cast<int>(text.size()));
+    WindowWrite(row, start - w.inLeft + 1, text);
+}
+
+void WindowClearLine(int row) {
+    const Window& w = Current();
+    int r = w.inTop + row - 1;
+    if (r < w.inTop || r > w.inBottom) return;
+    Fill(r, w.inLeft, r, w.inRight, ' ', w.textAttr);
+    NotifyChanged();
+}
+
+void WindowClear() {
+    const Window& w = Current();
+    Fill(w.inTop, w.inLeft, w.inBottom, w.inRight, ' ', w.textAttr);
+    MoveCursor(w.inTop, w.inLeft);
+    NotifyChanged();
+}
+
+void WindowGoto(int row, int col) {
+    const Window& w = Current();
+    MoveCursor(std::clamp(w.inTop + row - 1, w.inTop, w.inBottom),
+               std::clamp(w.inLeft + col - 1, w.inLeft, w.inRight));
+    NotifyChanged();
+}
+
+void WindowCursorRestore() {
+    MoveCursor(g.lastRow, g.lastCol);
+    NotifyChanged();
+}
+
+void WindowScrollUp() {
+    ScrollInside(Current());
+    NotifyChanged();
+}
+
+void ScreenWrite(int row, int col, int attr, std::string_view text) {
+    PutText(row, col, attr < 0 ? -1 : (attr & 0xFF), text, 1, kScreenCols);
+    NotifyChanged();
+}
+
+void ScreenWriteNext(int attr, std::string_view text) {
+    ScreenWrite(g.lastRow, g.lastCol, attr, text);
+}
+
+void ScreenWriteCentered(int row, int left, int right, int attr, std::string_view text) {
+    ScreenWrite(row, CentredStart(left, right, static_cast<int>(text.size())), attr, text);
+}
+
+void ScreenFill(int row, int col, int rows, int cols, uint8_t attr, char ch) {
+    Fill(row, col, row + rows - 1, col + cols - 1, static_cast<uint8_t>(ch), attr);
+    NotifyChanged();
+}
+
+void SaveScreenArea(int row, int col, int rows, int cols, Cell* buffer) {
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            int sr = row + r;
+            int sc = col + c;
+            buffer[r * cols + c] = OnScreen(sr, sc) ? g.grid[sr - 1][sc - 1] : Cell{};
+        }
+    }
+}
+
+void RestoreScreenArea(int row, int col, int rows, int cols, const Cell* buffer) {
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            int sr = row + r;
+            int sc = col + c;
+            if (OnScreen(sr, sc)) g.grid[sr - 1][sc - 1] = buffer[r * cols + c];
+        }
+    }
+    NotifyChanged();
+}
+
+void SetVideoPage(int page) {
+    g.videoPage = page;
+}
+
+void SetCursorPos(int row, int col) {
+    MoveCursor(row, col);
+    NotifyChanged();
+}
+
+int CursorRow() {
+    return g.cursorRow;
+}
+int CursorCol() {
+    return g.cursorCol;
+}
+
+void SetCursorShape(CursorShape shape) {
+    g.shape = shape;
+    NotifyChanged();
+}
+
+void SetCursorMode(int mode) {
+    g.cursorHidden = mode == kCursorHidden;
+    NotifyChanged();
+}
+
+void SetVideoSegment(uint16_t /*segment*/) {}
+
+int ScreenRows() {
+    return kScreenRows;
+}
+int ScreenCols() {
+    return kScreenCols;
+}
+
+void ConsoleWrite(std::string_view text) {
+    const Window& w = Current();
+    int row = std::clamp(g.cursorRow, w.inTop, w.inBottom);
+    int col = std::clamp(g.cursorCol, w.inLeft, w.inRight);
+    auto newLine = [&] {
+        if (row < w.inBottom) {
+            ++row;
+        } else {
+            ScrollInside(w);
+        }
+    };
+    for (char ch : text) {
+        auto byte = static_cast<uint8_t>(ch);
+        switch (byte) {
+            case 7:
+                if (g.adapter) g.adapter->Bell();
+                break;
+            case 8:
+                if (col > w.inLeft) --col;
+                break;
+            case 13:
+                col = w.inLeft;
+                break;
+            case 10:
+                newLine();
+                break;
+            default:
+                g.grid[row - 1][col - 1] = Cell{byte, w.textAttr};
+                // The cursor wraps as soon as the last column is filled.
+                if (++col > w.inRight) {
+                    col = w.inLeft;
+                    newLine();
+                }
+                break;
+        }
+    }
+    g.cursorRow = row;
+    g.cursorCol = col;
+    NotifyChanged();
+}
+
+void ConsoleWriteLine(std::string_view text) {
+    ConsoleWrite(text);
+    ConsoleWrite("\r\n");
+}
+
+void ClearScreen() {
+    Fill(1, 1, kScreenRows, kScreenCols, ' ', 7);
+    MoveCursor(1, 1);
+    NotifyChanged();
+}
+
+Cell ScreenCell(int row, int col) {
+    return OnScreen(row, col) ? g.grid[row - 1][col - 1] : Cell{};
+}
+
+bool CursorVisible() {
+    return !g.cursorHidden;
+}
+CursorShape CurrentCursorShape() {
+    return g.shape;
+}
+int OpenWindowCount() {
+    return g.windowCount - 1;
+}
+
+std::string ScreenDump() {
+    std::string out;
+    for (int r = 0; r < kScreenRows; ++r) {
+        std::string line;
+        for (int c = 0; c < kScreenCols; ++c) line += Cp437ToUtf8(g.grid[r][c].ch);
+        line.erase(line.find_last_not_of(' ') + 1);  // trailing blanks make diffs unreadable
+        out += line;
+        if (r + 1 < kScreenRows) out += '\n';
+    }
+    return out;
+}
