@@ -1,2 +1,35 @@
 // qscheck: lists the environment until an entry mentions QSPOOL.
-int main() { return 0; }
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/session.h"
+
+namespace {
+
+constexpr std::size_t kTextMax = 255;
+
+}  // namespace
+
+int main() {
+    // Only for SIGPIPE and the heap handler: qscheck | head must still end with 0.
+    StartSession();
+    StdoutWriteLine();
+    StdoutWriteLine("Check Environment v1.0  - a Quillon v4.0 utility");
+    StdoutWriteLine();
+    for (const std::string& entry : EnvironmentStrings()) {
+        std::string_view text = std::string_view(entry).substr(0, kTextMax);
+        if (text.find("QSPOOL") != std::string_view::npos) {
+            StdoutWriteLine(std::string(text) + "  <--- Found it !");
+            StdoutFlush();
+            return 0;
+        }
+        StdoutWriteLine(text);
+    }
+    StdoutWriteLine();
+    StdoutWriteLine("I could not find `QSPOOL' in your path !");
+    StdoutWriteLine();
+    StdoutFlush();
+    return 0;
+}

@@ -1,0 +1,150 @@
+// Buffered line reader: whole blocks into the caller's buffer, lines cut out of them.
+#include "common/line_reader.h"
+
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kCtrlZ = 26;
+// BlockNumber stops here: past it the figure no longer names the block in the buffer.
+constexpr uint16_t kBlockUnknown = 65535;
+
+// Reads the next block into the start of the buffer. On failure the record is unchanged.
+uint16_t ReaderFill(LineReader& reader) {
+    long n = FileRead(reader.Handle, reader.Buffer, reader.BufferSize);
+    if (n < 0) return static_cast<uint16_t>(-n);
+    if (n == 0) return kReaderEndOfFile;
+    reader.BufferBytes = static_cast<uint16_t>(n);
+    if (reader.BlockNumber < kBlockUnknown) ++reader.BlockNumber;
+    // A Ctrl-Z closing a short (last) block is the old end-of-text mark, not data.
+    if (reader.BufferBytes < reader.BufferSize &&
+        static_cast<uint8_t>(reader.Buffer[reader.BufferBytes - 1]) == kCtrlZ) {
+        --reader.BufferBytes;
+    }
+    if (reader.BufferBytes == 0) return kReaderEndOfFile;
+    reader.Position = 0;
+    reader.Unread = reader.BufferBytes;
+    return kReaderDone;
+}
+
+void Consume(LineReader& reader, uint16_t n) {
+    reader.Position = static_cast<uint16_t>(reader.Position + n);
+    reader.Unread = static_cast<uint16_t>(reader.Unread - n);
+}
+
+}  // namespace
+
+uint16_t ReaderOpen(LineReader& reader, std::string_view name, uint16_t bufferSize, char* buffer) {
+    reader = LineReader{};
+    if (bufferSize == 0) return 12;
+    int fd = FileOpenRead(name);
+    if (fd < 0) return static_cast<uint16_t>(-fd);
+    reader.Handle = fd;
+    reader.BufferSize = bufferSize;
+    reader.Buffer = buffer;
+    return kReaderDone;
+}
+
+uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
+    if (reader.BufferSize == 0) return kReaderEndOfFile;
+    bool started = false;
+    for (;;) {
+        if (reader.Unread == 0) {
+            uint16_t code = ReaderFill(reader);
+            if (code != kReaderDone) {
+                if (!started) return code;
+                reader.Unread = 0;
+                return kReaderDone;  // the last line, without a line end
+            }
+        }
+        const char* data = reader.Buffer + reader.Position;
+        if (reader.LfPending) {
+            reader.LfPending = false;
+            if (static_cast<uint8_t>(data[0]) == kLf) {
+                Consume(reader, 1);
+                continue;
+            }
+        }
+        if (!started) {
+            line.clear();
+            started = true;
+        }
+        // Only room + 1 bytes can matter: a line end among them, or a full line.
+        std::size_t room = kLineMax - line.size();
+        std::size_t window = reader.Unread < room + 1 ? reader.Unread : room + 1;
+        const void* lf = std::memchr(data, kLf, window);
+        std::size_t end =
+            lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : window;
+        const void* cr = std::memchr(data, kCr, end);
+        if (cr != nullptr) end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+        if (end < window) {
+            line.append(data, end);
+            reader.LfPending = cr != nullptr;
+            Consume(reader, static_cast<uint16_t>(end + 1));
+            return kReaderDone;
+        }
+        if (window == room + 1) {
+            // A full line with more to come: the rest is the next line, nothing is dropped.
+            line.append(data, room);
+            Consume(reader, static_cast<uint16_t>(room));
+            return kReaderDone;
+        }
+        line.append(data, window);
+        Consume(reader, static_cast<uint16_t>(window));
+    }
+}
+
+uint16_t ReaderReadChar(LineReader& reader, uint8_t& ch) {
+    if (reader.BufferSize == 0) return kReaderEndOfFile;
+    if (reader.Unread == 0) {
+        uint16_t code = ReaderFill(reader);
+        if (code != kReaderDone) return code;
+    }
+    ch = static_cast<uint8_t>(reader.Buffer[reader.Position]);
+    Consume(reader, 1);
+    reader.LfPending = false;
+    return kReaderDone;
+}
+
+uint16_t ReaderSeek(LineReader& reader, uint32_t offset) {
+    if (reader.BufferSize == 0) return 200;
+    uint32_t block = offset / reader.BufferSize;
+    uint32_t within = offset % reader.BufferSize;
+    reader.LfPending = false;
+    bool cached =
+        block + 1 < kBlockUnknown && reader.BlockNumber == block + 1 && reader.BufferBytes != 0;
+    if (!cached) {
+        // Whatever happens next, the old block no longer stands for the file position.
+        reader.Unread = 0;
+        reader.BufferBytes = 0;
+        reader.BlockNumber = static_cast<uint16_t>(block < kBlockUnknown ? block : kBlockUnknown);
+        int code = FileSeek(reader.Handle, static_cast<uint64_t>(block) * reader.BufferSize);
+        if (code != 0) return static_cast<uint16_t>(code);
+        uint16_t fill = ReaderFill(reader);
+        // A block past the end of the file holds no data: the offset lies past the end.
+        if (fill == kReaderEndOfFile) return 100;
+        if (fill != kReaderDone) return fill;
+    }
+    if (within >= reader.BufferBytes) {
+        reader.Unread = 0;
+        return 100;
+    }
+    reader.Position = static_cast<uint16_t>(within);
+    reader.Unread = static_cast<uint16_t>(reader.BufferBytes - within);
+    return kReaderDone;
+}
+
+void ReaderClose(LineReader& reader) {
+    if (reader.BufferSize == 0) return;
+    int handle = reader.Handle;
+    reader.BufferSize = 0;
+    reader.Unread = 0;
+    reader.Handle = 0;
+    reader.LfPending = false;
+    // The standard handles belong to the process, never to a reader.
+    if (handle > 2) FileClose(handle);
+}

@@ -1,0 +1,37 @@
+// The local date and time from the system clock, or a fixed moment for tests.
+#include "platform/clock.h"
+
+#include <ctime>
+
+namespace {
+
+const LocalDateTime* gFixedClock = nullptr;
+
+}  // namespace
+
+LocalDateTime ReadClock() {
+    if (gFixedClock != nullptr) return *gFixedClock;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    LocalDateTime result;
+    if (localtime_r(&now, &local) == nullptr) return result;
+    result.Year = local.tm_year + 1900;
+    result.Month = local.tm_mon + 1;
+    result.Day = local.tm_mday;
+    result.Weekday = local.tm_wday;
+    result.Hour = local.tm_hour;
+    result.Minute = local.tm_min;
+    // A leap second reads as the last ordinary second, as the PC clock never shows 60.
+    result.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    return result;
+}
+
+void SetFixedClock(const LocalDateTime* fixed) {
+    gFixedClock = fixed;
+}
+
+long long MonotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
