@@ -1,0 +1,544 @@
+// End-to-end harness: runs the programs with pipes or in an 80 x 25 pseudo-terminal read back by
+// libvterm.
+#include "e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+
+long long NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int Remaining(long long deadline) {
+    long long left = deadline - NowMs();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+std::vector<std::string> BuildEnvironment(const RunOptions& options) {
+    std::map<std::string, std::string> env;
+    if (!options.exactEnv) {
+        const char* path = getenv("PATH");
+        const char* home = getenv("HOME");
+        env["PATH"] = path ? path : "/usr/local/bin:/usr/bin:/bin";
+        env["HOME"] = home ? home : "/tmp";
+        env["TERM"] = "xterm-256color";
+        env["LANG"] = "C.UTF-8";
+    }
+    for (const auto& [name, value] : options.env) env[name] = value;
+    std::vector<std::string> out;
+    for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+    return out;
+}
+
+// In the child after fork: never returns.
+[[noreturn]] void ExecChild(const std::string& program, const RunOptions& options,
+                            const std::vector<std::string>& env) {
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
+        dprintf(2, "harness: cannot enter %s: %s\n", options.cwd.c_str(), strerror(errno));
+        _exit(126);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    // The test runner may ignore signals; the program must start with the defaults.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    execve(program.c_str(), argv.data(), envp.data());
+    dprintf(2, "harness: cannot run %s: %s\n", program.c_str(), strerror(errno));
+    _exit(127);
+}
+
+int DecodeStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+void SetNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+// ---- TempDir ----
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qs-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) pattern.clear();
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::File(std::string_view name) const {
+    return path_ + "/" + std::string(name);
+}
+
+void TempDir::Write(std::string_view name, std::string_view bytes) const {
+    std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::Read(std::string_view name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+bool TempDir::Exists(std::string_view name) const {
+    std::error_code ec;
+    return std::filesystem::exists(File(name), ec);
+}
+
+// ---- Console runs ----
+
+ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& options,
+                                int timeoutMs) {
+    ConsoleResult result;
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0) return result;
+    if (pipe(out) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return result;
+    }
+    std::vector<std::string> env = BuildEnvironment(options);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        setsid();  // no controlling terminal: the program must behave as when piped
+        ExecChild(program, options, env);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (pid < 0) {
+        close(in[1]);
+        close(out[0]);
+        return result;
+    }
+    SetNonBlocking(in[1]);
+    SetNonBlocking(out[0]);
+    // SIGPIPE would end the test runner when the program stops reading its input early.
+    struct sigaction ignore {};
+    struct sigaction old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+
+    size_t written = 0;
+    int inFd = in[1];
+    if (options.input.empty()) {
+        close(inFd);
+        inFd = -1;
+    }
+    long long deadline = NowMs() + timeoutMs;
+    bool timedOut = false;
+    while (true) {
+        pollfd fds[2];
+        int n = 0;
+        fds[n++] = {out[0], POLLIN, 0};
+        if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+        int left = Remaining(deadline);
+        if (left == 0) {
+            timedOut = true;
+            break;
+        }
+        if (poll(fds, n, left) < 0 && errno != EINTR) break;
+        if (n == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t w = write(inFd, options.input.data() + written, options.input.size() - written);
+            if (w > 0) written += static_cast<size_t>(w);
+            if (w < 0 && errno != EAGAIN && errno != EINTR) written = options.input.size();
+            if (written >= options.input.size()) {
+                close(inFd);
+                inFd = -1;
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buf[4096];
+            ssize_t r = read(out[0], buf, sizeof buf);
+            if (r > 0) {
+                result.output.append(buf, static_cast<size_t>(r));
+            } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+                break;  // every writer is gone
+            }
+        }
+    }
+    if (inFd >= 0) close(inFd);
+    close(out[0]);
+    if (timedOut) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitCode = DecodeStatus(status);
+    sigaction(SIGPIPE, &old, nullptr);
+    return result;
+}
+
+// ---- Terminal sessions ----
+
+struct TerminalSession::Impl {
+    int master = -1;
+    VTerm* vt = nullptr;
+    VTermScreen* screen = nullptr;
+    bool altScreen = false;
+    bool cursorVisible = true;
+    bool eof = false;
+    bool reaped = false;
+    int exitCode = -1;
+    pid_t pid = -1;
+    std::string raw;
+
+    static int OnSetTermProp(VTermProp prop, VTermValue* val, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        if (prop == VTERM_PROP_ALTSCREEN) self->altScreen = val->boolean;
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = val->boolean;
+        return 1;
+    }
+
+    // Answers to the terminal's queries (cursor position reports and the like) go back.
+    static void OnOutput(const char* s, size_t len, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        if (self->master >= 0) {
+            ssize_t ignored = write(self->master, s, len);
+            (void)ignored;
+        }
+    }
+
+    // Reads what is there now (waiting up to timeoutMs for the first bytes); false at the end.
+    bool Pump(int timeoutMs) {
+        if (eof) return false;
+        pollfd fd{master, POLLIN, 0};
+        int ready = poll(&fd, 1, timeoutMs);
+        if (ready <= 0) return true;
+        while (true) {
+            char buf[8192];
+            ssize_t r = read(master, buf, sizeof buf);
+            if (r > 0) {
+                raw.append(buf, static_cast<size_t>(r));
+                vterm_input_write(vt, buf, static_cast<size_t>(r));
+                continue;
+            }
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 && errno == EAGAIN) return true;
+            eof = true;  // EIO: the program and everything it started closed the terminal
+            return false;
+        }
+    }
+
+    bool TryReap() {
+        if (reaped) return true;
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            reaped = true;
+            exitCode = DecodeStatus(status);
+        }
+        return reaped;
+    }
+};
+
+TerminalSession::TerminalSession(const std::string& program, const RunOptions& options)
+    : impl_(new Impl) {
+    std::vector<std::string> env = BuildEnvironment(options);
+    winsize size{};
+    size.ws_row = kRows;
+    size.ws_col = kCols;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) ExecChild(program, options, env);
+    impl_->master = master;
+    impl_->pid = pid;
+    pid_ = pid;
+    if (pid < 0) {
+        impl_->eof = true;
+        impl_->reaped = true;
+    } else {
+        SetNonBlocking(master);
+    }
+    impl_->vt = vterm_new(kRows, kCols);
+    vterm_set_utf8(impl_->vt, 1);
+    vterm_output_set_callback(impl_->vt, &Impl::OnOutput, impl_);
+    impl_->screen = vterm_obtain_screen(impl_->vt);
+    static const VTermScreenCallbacks callbacks = {
+        nullptr, nullptr, nullptr, &Impl::OnSetTermProp, nullptr, nullptr, nullptr, nullptr,
+    };
+    vterm_screen_set_callbacks(impl_->screen, &callbacks, impl_);
+    vterm_screen_enable_altscreen(impl_->screen, 1);
+    vterm_screen_reset(impl_->screen, 1);
+}
+
+TerminalSession::~TerminalSession() {
+    if (!impl_->reaped && impl_->pid > 0) {
+        kill(impl_->pid, SIGKILL);
+        int status = 0;
+        while (waitpid(impl_->pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (impl_->master >= 0) close(impl_->master);
+    vterm_free(impl_->vt);
+    delete impl_;
+}
+
+void TerminalSession::SendText(std::string_view text) {
+    size_t done = 0;
+    long long deadline = NowMs() + 5000;
+    while (done < text.size() && impl_->master >= 0 && Remaining(deadline) > 0) {
+        ssize_t w = write(impl_->master, text.data() + done, text.size() - done);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+        } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
+            break;
+        } else {
+            // The program is not reading: take its output so that it can go on.
+            impl_->Pump(10);
+        }
+    }
+}
+
+void TerminalSession::SendKey(Key key) {
+    switch (key) {
+        case Key::F1:
+            SendText("\x1bOP");
+            break;
+        case Key::Up:
+            SendText("\x1b[A");
+            break;
+        case Key::Down:
+            SendText("\x1b[B");
+            break;
+        case Key::Right:
+            SendText("\x1b[C");
+            break;
+        case Key::Left:
+            SendText("\x1b[D");
+            break;
+        case Key::PgUp:
+            SendText("\x1b[5~");
+            break;
+        case Key::PgDn:
+            SendText("\x1b[6~");
+            break;
+        case Key::Home:
+            SendText("\x1b[H");
+            break;
+        case Key::End:
+            SendText("\x1b[F");
+            break;
+        case Key::Esc:
+            SendText("\x1b");
+            break;
+        case Key::Enter:
+            SendText("\r");
+            break;
+        case Key::Backspace:
+            SendText("\x7f");
+            break;
+    }
+}
+
+bool TerminalSession::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    long long deadline = NowMs() + timeoutMs;
+    while (true) {
+        if (condition()) return true;
+        int left = Remaining(deadline);
+        if (left == 0) return false;
+        if (!impl_->Pump(left)) return condition();  // nothing more will come
+    }
+}
+
+bool TerminalSession::WaitForText(std::string_view utf8, int timeoutMs) {
+    return WaitFor([&] { return ScreenText().find(utf8) != std::string::npos; }, timeoutMs);
+}
+
+bool TerminalSession::WaitForExit(int timeoutMs) {
+    long long deadline = NowMs() + timeoutMs;
+    while (!impl_->TryReap()) {
+        int left = Remaining(deadline);
+        if (left == 0) return false;
+        if (!impl_->eof) {
+            // Output first, so that a program blocked on a full terminal can finish.
+            impl_->Pump(std::min(left, 50));
+        } else {
+            // The terminal is closed; the process is about to be reapable.
+            poll(nullptr, 0, std::min(left, 5));
+        }
+    }
+    // What the program wrote before it ended is still in the terminal's buffer.
+    while (impl_->Pump(0)) {
+        pollfd fd{impl_->master, POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0) break;
+    }
+    return true;
+}
+
+int TerminalSession::ExitCode() const {
+    return impl_->exitCode;
+}
+
+std::string TerminalSession::RowText(int row) const {
+    std::string out;
+    for (int col = 1; col <= kCols; ++col) AppendUtf8(out, CellChar(row, col));
+    return out;
+}
+
+std::string TerminalSession::ScreenText() const {
+    std::string out;
+    for (int row = 1; row <= kRows; ++row) {
+        if (row > 1) out += '\n';
+        out += RowText(row);
+    }
+    return out;
+}
+
+char32_t TerminalSession::CellChar(int row, int col) const {
+    if (row < 1 || row > kRows || col < 1 || col > kCols) return U' ';
+    VTermScreenCell cell{};
+    VTermPos pos{row - 1, col - 1};
+    if (!vterm_screen_get_cell(impl_->screen, pos, &cell)) return U' ';
+    uint32_t ch = cell.chars[0];
+    if (ch == 0 || ch == 0xFFFFFFFFu) return U' ';
+    return static_cast<char32_t>(ch);
+}
+
+namespace {
+
+// The terminal's colour numbers 0-7 are black, red, green, yellow, blue, magenta, cyan, white;
+// a PC counts black, blue, green, cyan, red, magenta, brown, light grey.
+constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The palette index of a colour (0-15), -1 for the terminal's default colour.
+int PaletteIndex(VTermScreen* screen, VTermState* state, VTermColor color, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) {
+        return -1;
+    }
+    if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+    vterm_screen_convert_color_to_rgb(screen, &color);
+    for (int i = 0; i < 16; ++i) {
+        VTermColor p;
+        vterm_state_get_palette_color(state, i, &p);
+        vterm_screen_convert_color_to_rgb(screen, &p);
+        if (p.rgb.red == color.rgb.red && p.rgb.green == color.rgb.green &&
+            p.rgb.blue == color.rgb.blue) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int ToPc(int index) {
+    return index < 8 ? kAnsiToPc[index] : 8 + kAnsiToPc[(index - 8) & 7];
+}
+
+}  // namespace
+
+int TerminalSession::CellAttr(int row, int col) const {
+    VTermScreenCell cell{};
+    VTermPos pos{row - 1, col - 1};
+    if (row < 1 || row > kRows || col < 1 || col > kCols ||
+        !vterm_screen_get_cell(impl_->screen, pos, &cell)) {
+        return 7;
+    }
+    VTermState* state = vterm_obtain_state(impl_->vt);
+    int fgIndex = PaletteIndex(impl_->screen, state, cell.fg, true);
+    int bgIndex = PaletteIndex(impl_->screen, state, cell.bg, false);
+    int fg = fgIndex < 0 ? 7 : ToPc(fgIndex);
+    int bg = bgIndex < 0 ? 0 : ToPc(bgIndex);
+    if (cell.attrs.reverse) std::swap(fg, bg);
+    if (cell.attrs.bold && fg < 8) fg += 8;  // terminals without bright colours draw them bold
+    int attr = ((bg & 7) << 4) | (fg & 15);
+    if (cell.attrs.blink) attr |= 128;
+    return attr;
+}
+
+int TerminalSession::CursorRow() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(impl_->vt), &pos);
+    return pos.row + 1;
+}
+
+int TerminalSession::CursorCol() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(impl_->vt), &pos);
+    return pos.col + 1;
+}
+
+bool TerminalSession::CursorVisible() const {
+    return impl_->cursorVisible;
+}
+bool TerminalSession::AltScreenActive() const {
+    return impl_->altScreen;
+}
+const std::string& TerminalSession::RawOutput() const {
+    return impl_->raw;
+}
+
+void TerminalSession::Signal(int sig) {
+    if (impl_->pid > 0 && !impl_->reaped) kill(impl_->pid, sig);
+}
+
+std::string DescribeScreen(const TerminalSession& session) {
+    std::ostringstream out;
+    out << "screen (cursor " << session.CursorRow() << "," << session.CursorCol()
+        << (session.CursorVisible() ? " visible" : " hidden")
+        << (session.AltScreenActive() ? ", alternate screen" : ", normal screen") << "):\n";
+    for (int row = 1; row <= kRows; ++row) {
+        char label[8];
+        snprintf(label, sizeof label, "%2d|", row);
+        out << label << session.RowText(row) << "|\n";
+    }
+    return out.str();
+}
