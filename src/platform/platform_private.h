@@ -5,5 +5,6 @@
 void ConsoleRestoreModes();
 // Silences a tone left sounding. Async-signal safe.
 void SpeakerSilence();
-// Flushes and closes the opened printer port without ending the program; false on failure.
+// Ends a document in progress and flushes the printer without ending the program; false on
+// failure.
 bool PrinterFlushQuietly();

@@ -1,0 +1,309 @@
+// The printer port on Linux: a file, a printer device or a shell command standing for LPT1.
+#include "platform/printer_port.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/platform_private.h"
+#include "platform/printer_status.h"
+#include "platform/session.h"
+
+namespace {
+
+constexpr std::size_t kBufferLimit = 64 * 1024;
+constexpr long long kMaxBufferAgeMs = 50;
+
+enum class PortKind { File, Device, Command };
+
+// One port for all three kinds. Files and commands gather writes so that printing does not
+// cost a system call per line; a device writes through, so its status stays meaningful.
+class SystemPort : public PrinterPort {
+  public:
+    SystemPort(PortKind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+
+    void Open();
+    uint8_t Status() override;
+    bool Write(const char* data, std::size_t n) override;
+    bool Flush() override;
+    int RuntimeErrorCode() const override { return kind_ == PortKind::File ? 101 : 160; }
+    const char* FailureReason() const override {
+        return kind_ == PortKind::File ? "Disk write error" : "Device write fault";
+    }
+    const char* DeviceName() const override { return name_.c_str(); }
+    // Flushes, closes and, for a command, waits for it: a command that fails counts as a
+    // failed write, since its output may not have reached the printer.
+    bool Close();
+
+  private:
+    bool WriteOut(const char* data, std::size_t n);
+    void OpenDevice();
+    void OpenFile();
+    void StartCommand();
+
+    PortKind kind_;
+    std::string name_;
+    int fd_ = -1;
+    pid_t child_ = -1;
+    bool usbPrinter_ = false;
+    std::string pending_;
+    long long oldestPendingMs_ = 0;
+};
+
+void SystemPort::Open() {
+    switch (kind_) {
+        case PortKind::Device:
+            OpenDevice();
+            break;
+        case PortKind::File:
+            OpenFile();
+            break;
+        case PortKind::Command:
+            StartCommand();
+            break;
+    }
+}
+
+void SystemPort::OpenDevice() {
+    do {
+        fd_ = open(name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd_ < 0 && errno == EINTR);
+    std::string real = name_;
+    if (char* resolved = realpath(name_.c_str(), nullptr)) {
+        real = resolved;
+        std::free(resolved);
+    }
+    usbPrinter_ = real.starts_with("/dev/usb/") || name_.starts_with("/dev/usb/");
+}
+
+void SystemPort::OpenFile() {
+    // Non-blocking open, so that a FIFO without a reader fails instead of hanging start-up.
+    do {
+        fd_ = open(name_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                   0644);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+}
+
+void SystemPort::StartCommand() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return;
+    }
+    if (pid == 0) {
+        // Ignored signals stay ignored across exec; the command gets ordinary ones.
+        signal(SIGPIPE, SIG_DFL);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGQUIT, SIG_DFL);
+        dup2(ends[0], STDIN_FILENO);
+        // Chatter such as a queue's job number would land on the spooler's screen.
+        int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
+        execl("/bin/sh", "sh", "-c", name_.c_str() + 1, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[0]);
+    fd_ = ends[1];
+    child_ = pid;
+}
+
+uint8_t SystemPort::Status() {
+    std::string panel = EnvironmentValue("QSPOOL_LPT1_STATUS");
+    if (!panel.empty()) {
+        int fd = open(panel.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return kPrinterIoErrorStatus;
+        char text[64];
+        ssize_t got;
+        do {
+            got = read(fd, text, sizeof text);
+        } while (got < 0 && errno == EINTR);
+        close(fd);
+        if (got < 0) return kPrinterIoErrorStatus;
+        return StatusFromPanelText(std::string_view(text, static_cast<std::size_t>(got)));
+    }
+    if (fd_ < 0) return kPrinterIoErrorStatus;
+    if (kind_ != PortKind::Device) return kPrinterNoStatus;
+    int raw = 0;
+    if (ioctl(fd_, LPGETSTATUS, &raw) != 0) return kPrinterNoStatus;
+    return BiosStatusFromLpStatus(raw, usbPrinter_);
+}
+
+bool SystemPort::WriteOut(const char* data, std::size_t n) {
+    if (fd_ < 0) return false;
+    while (n > 0) {
+        ssize_t done = write(fd_, data, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        data += done;
+        n -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool SystemPort::Write(const char* data, std::size_t n) {
+    if (fd_ < 0) return false;
+    if (kind_ == PortKind::Device) return WriteOut(data, n);
+    long long now = MonotonicMs();
+    if (pending_.empty()) oldestPendingMs_ = now;
+    pending_.append(data, n);
+    if (pending_.size() >= kBufferLimit || now - oldestPendingMs_ > kMaxBufferAgeMs) {
+        return Flush();
+    }
+    return true;
+}
+
+bool SystemPort::Flush() {
+    if (pending_.empty()) return true;
+    bool ok = WriteOut(pending_.data(), pending_.size());
+    pending_.clear();
+    return ok;
+}
+
+bool SystemPort::Close() {
+    bool ok = Flush();
+    if (fd_ >= 0) {
+        if (close(fd_) != 0 && kind_ == PortKind::File) ok = false;
+        fd_ = -1;
+    }
+    if (child_ > 0) {
+        int status = 0;
+        pid_t done;
+        do {
+            done = waitpid(child_, &status, 0);
+        } while (done < 0 && errno == EINTR);
+        if (done != child_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+        child_ = -1;
+    }
+    return ok;
+}
+
+SystemPort* gOpened = nullptr;  // never destroyed: no flush may run after exit() by accident
+PrinterPort* gOverride = nullptr;
+bool gInDocument = false;
+
+PrinterPort& ActivePort() {
+    if (gOverride != nullptr) return *gOverride;
+    if (gOpened == nullptr) gOpened = new SystemPort(PortKind::File, "LPT1");  // never opened
+    return *gOpened;
+}
+
+[[noreturn]] void FailPrinter(PrinterPort& port) {
+    std::string reason = port.FailureReason();
+    reason += " (";
+    reason += port.DeviceName();
+    reason += ")";
+    RuntimeError(port.RuntimeErrorCode(), reason);
+}
+
+bool ParseDecimal(std::string_view text, int& value) {
+    if (text.empty() || text.size() > 3) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+uint8_t BiosStatusFromLpStatus(int raw, bool usbPrinter) {
+    if (usbPrinter) return static_cast<uint8_t>(128 | (raw & 0x30) | ((raw & 0x08) ^ 0x08));
+    return static_cast<uint8_t>((raw ^ 0x48) & 0xF8);
+}
+
+uint8_t StatusFromPanelText(std::string_view text) {
+    std::size_t end = text.find_first_of("\r\n");
+    if (end != std::string_view::npos) text = text.substr(0, end);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    int value = 0;
+    if (!ParseDecimal(text, value) || value > 255) return kPrinterIoErrorStatus;
+    return static_cast<uint8_t>(value);
+}
+
+void OpenPrinterPort() {
+    if (gOpened != nullptr) {
+        gOpened->Close();
+        delete gOpened;
+        gOpened = nullptr;
+    }
+    std::string name = EnvironmentValue("QSPOOL_LPT1");
+    PortKind kind = PortKind::File;
+    if (name.empty()) {
+        name = "LPT1.PRN";
+    } else if (name[0] == '|') {
+        kind = PortKind::Command;
+    } else {
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) kind = PortKind::Device;
+    }
+    gOpened = new SystemPort(kind, name);
+    gOpened->Open();
+}
+
+void SetPrinterPort(PrinterPort* port) {
+    gOverride = port;
+}
+
+uint8_t PrinterStatusByte() {
+    PrinterPort& port = ActivePort();
+    // The printer's answer is only meaningful once everything sent so far has reached it.
+    if (!port.Flush()) FailPrinter(port);
+    return port.Status();
+}
+
+void PrinterWrite(std::string_view bytes) {
+    PrinterPort& port = ActivePort();
+    if (!port.Write(bytes.data(), bytes.size())) FailPrinter(port);
+}
+
+void PrinterFlush() {
+    PrinterPort& port = ActivePort();
+    if (!port.Flush()) FailPrinter(port);
+}
+
+void PrinterBeginDocument(const char* title) {
+    gInDocument = true;
+    ActivePort().BeginDocument(title);
+}
+
+void PrinterEndDocument() {
+    if (!gInDocument) return;
+    gInDocument = false;
+    PrinterPort& port = ActivePort();
+    port.EndDocument();
+    if (!port.Flush()) FailPrinter(port);
+}
+
+void ClosePrinterPort() {
+    PrinterEndDocument();
+    if (gOpened == nullptr) return;
+    if (!gOpened->Close()) FailPrinter(*gOpened);
+    delete gOpened;
+    gOpened = nullptr;
+}
+
+bool PrinterFlushQuietly() {
+    if (gOverride == nullptr && gOpened == nullptr) return true;
+    PrinterPort& port = ActivePort();
+    if (gInDocument) {
+        gInDocument = false;
+        port.EndDocument();
+    }
+    return port.Flush();
+}

@@ -1,0 +1,149 @@
+// The program's session: signals, the heap-exhaustion handler and every way out of the program.
+#include "platform/session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "platform/console.h"
+#include "platform/kit/kit.h"
+#include "platform/platform_private.h"
+#include "platform/printer_port.h"
+#include "platform/terminal.h"
+
+namespace {
+
+volatile sig_atomic_t gSaveScreenOnExit = 1;
+bool gEnding = false;  // set once a way out has begun, so a failure on the way cannot loop
+
+struct sigaction gOldInt;
+struct sigaction gOldQuit;
+bool gBreakDisabled = false;
+
+// Console lines written before the screen is taken must reach the terminal before it is.
+class SessionDisplay : public DisplayAdapter {
+  public:
+    void Start() override {
+        StdoutFlush();
+        TerminalDisplay()->Start();
+    }
+    void Changed() override { TerminalDisplay()->Changed(); }
+    void Bell() override { TerminalDisplay()->Bell(); }
+};
+SessionDisplay gSessionDisplay;
+
+void WriteStderr(const char* text, std::size_t n) {
+    while (n > 0) {
+        ssize_t done = write(STDERR_FILENO, text, n);
+        if (done <= 0) return;
+        text += done;
+        n -= static_cast<std::size_t>(done);
+    }
+}
+
+// Restoring the terminal from a signal handler calls ncurses, which is not async-signal safe.
+// The alternative, a flag checked by the main loop, would leave a program blocked in a key wait
+// or a printer write unable to end; a user who sends SIGTERM wants the terminal back now. The
+// handler is reset on entry, so a second signal ends the program even if the restore hangs.
+void EndOnSignal(int sig) {
+    SpeakerSilence();
+    ConsoleRestoreModes();
+    TerminalEnd(gSaveScreenOnExit != 0);
+    _exit(128 + sig);
+}
+
+void HeapExhausted() {
+    RuntimeError(203, "Heap overflow error");
+}
+
+void KitFatal(std::string_view message) {
+    SpeakerSilence();
+    RestoreTerminal(gSaveScreenOnExit != 0);
+    WriteStderr(message.data(), message.size());
+    WriteStderr("\n", 1);
+    ExitProgram(0);
+}
+
+void InstallEndHandler(int sig) {
+    struct sigaction action {};
+    action.sa_handler = EndOnSignal;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+void StartSession() {
+    signal(SIGPIPE, SIG_IGN);
+    InstallEndHandler(SIGTERM);
+    InstallEndHandler(SIGHUP);
+    std::set_new_handler(HeapExhausted);
+    SetDisplayAdapter(&gSessionDisplay);
+    SetKitFatalHandler(KitFatal);
+}
+
+void DisableBreak() {
+    if (gBreakDisabled) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &gOldInt);
+    sigaction(SIGQUIT, &ignore, &gOldQuit);
+    gBreakDisabled = true;
+}
+
+void RestoreBreak() {
+    if (!gBreakDisabled) return;
+    sigaction(SIGINT, &gOldInt, nullptr);
+    sigaction(SIGQUIT, &gOldQuit, nullptr);
+    gBreakDisabled = false;
+}
+
+void RestoreTerminal(bool saveScreen) {
+    ConsoleRestoreModes();
+    TerminalEnd(saveScreen);
+}
+
+void SetSaveScreenOnExit(bool saveScreen) {
+    gSaveScreenOnExit = saveScreen ? 1 : 0;
+}
+
+void ExitProgram(int code) {
+    if (!gEnding) {
+        gEnding = true;
+        SpeakerSilence();
+        // A printer failure here ends the program as a run-time error instead.
+        ClosePrinterPort();
+    }
+    StdoutFlush();
+    RestoreTerminal(gSaveScreenOnExit != 0);
+    std::exit(code);
+}
+
+void RuntimeError(int code, std::string_view reason) {
+    static bool inRuntimeError = false;
+    char line[512];
+    int n = std::snprintf(line, sizeof line, "Runtime error %d: %.*s\n", code,
+                          static_cast<int>(reason.size()), reason.data());
+    std::size_t length = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof line - 1);
+    if (inRuntimeError) {
+        // A second failure while ending: report it and leave without further clean-up.
+        WriteStderr(line, length);
+        _exit(code);
+    }
+    inRuntimeError = true;
+    gEnding = true;
+    SpeakerSilence();
+    // What was printed before a failure elsewhere should not be lost; a printer failure has
+    // nothing left to send.
+    PrinterFlushQuietly();
+    StdoutFlush();
+    RestoreTerminal(gSaveScreenOnExit != 0);
+    WriteStderr(line, length);
+    std::exit(code);
+}
