@@ -1,0 +1,216 @@
+// Line reader: line ends across block boundaries, Ctrl-Z, long lines, seeks and errors.
+#include "common/line_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+class LineReaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qs_reader_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        ReaderClose(reader_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string Write(const std::string& bytes, const std::string& name = "doc.txt") {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Every line until the reader stops, and the code it stopped with.
+    std::vector<std::string> ReadAll(const std::string& bytes, uint16_t bufferSize,
+                                     uint16_t* endCode = nullptr) {
+        buffer_.assign(bufferSize, '\0');
+        EXPECT_EQ(ReaderOpen(reader_, Write(bytes), bufferSize, buffer_.data()), kReaderDone);
+        std::vector<std::string> lines;
+        std::string line;
+        uint16_t code;
+        while ((code = ReaderReadLine(reader_, line)) == kReaderDone) {
+            lines.push_back(line);
+            if (lines.size() > 1000) break;
+        }
+        if (endCode != nullptr) *endCode = code;
+        // Past the end every further read answers end of file again, leaving the line alone.
+        line = "kept";
+        EXPECT_EQ(ReaderReadLine(reader_, line), kReaderEndOfFile);
+        EXPECT_EQ(line, "kept");
+        ReaderClose(reader_);
+        return lines;
+    }
+
+    std::string dir_;
+    std::vector<char> buffer_;
+    LineReader reader_{};
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(LineReaderTest, SplitsLinesAtEveryBlockSize) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines expected;
+    };
+    const std::string z(1, '\x1a');
+    const Case cases[] = {
+        {"CR LF", "A\r\nB\r\n", {"A", "B"}},
+        {"empty line, no final end", "A\r\n\r\nB", {"A", "", "B"}},
+        {"LF only", "one\ntwo\n\nthree\n", {"one", "two", "", "three"}},
+        {"lone CR", "one\rtwo\r\rthree", {"one", "two", "", "three"}},
+        {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
+        {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"empty file", "", {}},
+        {"only line ends", "\r\n\n", {"", ""}},
+        {"Ctrl-Z inside is data", "A" + z + "B\r\n", {"A" + z + "B"}},
+        {"no final line end", "last words", {"last words"}},
+    };
+    for (const Case& c : cases) {
+        for (uint16_t size : {1, 2, 3, 4, 5, 5120}) {
+            uint16_t code = 0;
+            EXPECT_EQ(ReadAll(c.bytes, size, &code), c.expected) << c.name << ", block " << size;
+            EXPECT_EQ(code, kReaderEndOfFile) << c.name << ", block " << size;
+        }
+    }
+}
+
+TEST_F(LineReaderTest, CrLfSplitAcrossBlocksIsOneLineEnd) {
+    // With 4-byte blocks the CR closes the first block and the LF opens the second.
+    EXPECT_EQ(ReadAll("abc\r\ndef\r\n", 4), (Lines{"abc", "def"}));
+    // A LF opening a block in the middle of a line is a line end of its own.
+    EXPECT_EQ(ReadAll("abcd\nef", 4), (Lines{"abcd", "ef"}));
+}
+
+TEST_F(LineReaderTest, CtrlZIsDroppedOnlyAtTheEndOfAShortLastBlock) {
+    const std::string z(1, '\x1a');
+    uint16_t code = 0;
+    EXPECT_EQ(ReadAll(z, 8, &code), Lines{});
+    EXPECT_EQ(code, kReaderEndOfFile);
+    EXPECT_EQ(ReadAll("A\r\n" + z, 3), (Lines{"A"}));
+    EXPECT_EQ(ReadAll("A\r\n" + z, 8), (Lines{"A"}));
+    // Ending a full block it is ordinary data.
+    EXPECT_EQ(ReadAll("A\r\n" + z, 4), (Lines{"A", z}));
+    EXPECT_EQ(ReadAll("abc" + z, 4), (Lines{"abc" + z}));
+    EXPECT_EQ(ReadAll("abc" + z, 8), (Lines{"abc"}));
+}
+
+TEST_F(LineReaderTest, LongLinesContinueOnTheNextLine) {
+    std::string longLine;
+    for (int i = 0; i < 600; ++i) longLine.push_back(static_cast<char>('a' + i % 26));
+    const std::string exact(255, 'x');
+    for (uint16_t size : {5, 256, 5120}) {
+        EXPECT_EQ(ReadAll(longLine + "\r\nnext\r\n", size),
+                  (Lines{longLine.substr(0, 255), longLine.substr(255, 255), longLine.substr(510),
+                         "next"}))
+            << size;
+        // A line of exactly 255 bytes takes its own line end: no empty line follows.
+        EXPECT_EQ(ReadAll(exact + "\r\nnext", size), (Lines{exact, "next"})) << size;
+        EXPECT_EQ(ReadAll(exact + "\nnext", size), (Lines{exact, "next"})) << size;
+        EXPECT_EQ(ReadAll(exact + "y", size), (Lines{exact, "y"})) << size;
+    }
+}
+
+TEST_F(LineReaderTest, ReadsCharactersWithoutSpecialMeaning) {
+    buffer_.assign(4, '\0');
+    ASSERT_EQ(ReaderOpen(reader_, Write("A\r\nBC"), 4, buffer_.data()), kReaderDone);
+    std::string line;
+    ASSERT_EQ(ReaderReadLine(reader_, line), kReaderDone);
+    EXPECT_EQ(line, "A");
+    uint8_t ch = 0;
+    std::string got;
+    while (ReaderReadChar(reader_, ch) == kReaderDone) got.push_back(static_cast<char>(ch));
+    EXPECT_EQ(got, "\nBC");
+    EXPECT_EQ(ReaderReadChar(reader_, ch), kReaderEndOfFile);
+    EXPECT_EQ(ch, 'C');
+}
+
+TEST_F(LineReaderTest, SeekFindsTheOffsetOrReportsPastTheEnd) {
+    // 10 bytes in blocks of 4: the last block holds 2.
+    buffer_.assign(4, '\0');
+    ASSERT_EQ(ReaderOpen(reader_, Write("0123456789"), 4, buffer_.data()), kReaderDone);
+    uint8_t ch = 0;
+    struct Case {
+        uint32_t offset;
+        uint16_t code;
+        char ch;  // the byte read next, or 0 for end of file
+    };
+    const Case cases[] = {
+        {5, kReaderDone, '5'}, {6, kReaderDone, '6'}, {0, kReaderDone, '0'}, {9, kReaderDone, '9'},
+        {10, 100, 0},          {8, kReaderDone, '8'}, {11, 100, 0},          {110, 100, 0},
+        {3, kReaderDone, '3'}, {4, kReaderDone, '4'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReaderSeek(reader_, c.offset), c.code) << c.offset;
+        if (c.ch != 0) {
+            EXPECT_EQ(ReaderReadChar(reader_, ch), kReaderDone) << c.offset;
+            EXPECT_EQ(ch, c.ch) << c.offset;
+        } else {
+            EXPECT_EQ(ReaderReadChar(reader_, ch), kReaderEndOfFile) << c.offset;
+        }
+    }
+    // After a seek the lines run on from the offset.
+    std::string line;
+    ASSERT_EQ(ReaderSeek(reader_, 7), kReaderDone);
+    ASSERT_EQ(ReaderReadLine(reader_, line), kReaderDone);
+    EXPECT_EQ(line, "789");
+}
+
+TEST_F(LineReaderTest, SeekDropsAPendingLineFeed) {
+    buffer_.assign(2, '\0');
+    ASSERT_EQ(ReaderOpen(reader_, Write("a\r\nb\n"), 2, buffer_.data()), kReaderDone);
+    std::string line;
+    ASSERT_EQ(ReaderReadLine(reader_, line), kReaderDone);
+    EXPECT_EQ(line, "a");
+    // Back to the LF itself: it now ends an empty line.
+    ASSERT_EQ(ReaderSeek(reader_, 2), kReaderDone);
+    ASSERT_EQ(ReaderReadLine(reader_, line), kReaderDone);
+    EXPECT_EQ(line, "");
+}
+
+TEST_F(LineReaderTest, OpenAndCloseErrors) {
+    char buffer[8];
+    EXPECT_EQ(ReaderOpen(reader_, Write("x"), 0, buffer), 12);
+    EXPECT_EQ(reader_.BufferSize, 0);
+    EXPECT_EQ(ReaderOpen(reader_, dir_ + "/missing.txt", 8, buffer), 2);
+    EXPECT_EQ(reader_.BufferSize, 0);
+    EXPECT_EQ(ReaderOpen(reader_, dir_ + "/nodir/missing.txt", 8, buffer), 3);
+    ReaderClose(reader_);  // closing a reader that failed to open does nothing
+    std::string line = "kept";
+    EXPECT_EQ(ReaderReadLine(reader_, line), kReaderEndOfFile);
+    EXPECT_EQ(line, "kept");
+    EXPECT_EQ(ReaderSeek(reader_, 0), 200);
+}
+
+TEST_F(LineReaderTest, CloseReleasesTheDescriptorButNeverAStandardOne) {
+    char buffer[8];
+    ASSERT_EQ(ReaderOpen(reader_, Write("x"), 8, buffer), kReaderDone);
+    int fd = reader_.Handle;
+    EXPECT_GT(fd, 2);
+    ReaderClose(reader_);
+    EXPECT_EQ(reader_.BufferSize, 0);
+    EXPECT_EQ(reader_.Handle, 0);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+
+    // A reader holding a standard handle leaves it open.
+    bool stdinOpen = fcntl(0, F_GETFD) != -1;
+    LineReader onStdin{};
+    onStdin.Handle = 0;
+    onStdin.BufferSize = 8;
+    onStdin.Buffer = buffer;
+    ReaderClose(onStdin);
+    EXPECT_EQ(fcntl(0, F_GETFD) != -1, stdinOpen);
+}
+
+}  // namespace
