@@ -8,6 +8,8 @@
 
 inline constexpr int kConfigRecordSize = 15;
 inline constexpr char kConfigFileName[] = "QSCONFIG.CFG";
+// ConfigPath after a search that found no file.
+inline constexpr char kConfigNotFound[] = "None found";
 
 // Flags one byte; numbers 16-bit signed, least significant byte first.
 struct ConfigRecord {
@@ -26,7 +28,7 @@ struct ConfigRecord {
 
 std::array<uint8_t, kConfigRecordSize> EncodeConfigRecord(const ConfigRecord& record);
 ConfigRecord DecodeConfigRecord(const std::array<uint8_t, kConfigRecordSize>& bytes);
-ConfigRecord ConfigRecordFromSettings();   // from gSettings
+ConfigRecord ConfigRecordFromSettings();             // from gSettings
 void ApplyConfigRecord(const ConfigRecord& record);  // into gSettings, no range tests
 
 // The two console texts that differ between the spooler and the setup utility.

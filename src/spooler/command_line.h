@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+// The space-separated words of a line, in order.
+std::vector<std::string> CommandLineWords(std::string_view line);
 std::string NormalizeCommandLine(std::string_view text);
 // A word is a switch when it holds "/", except a path ("docs/a.txt", "/home/me/a.txt").
 bool IsSwitchWord(std::string_view word);

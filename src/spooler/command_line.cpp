@@ -1,0 +1,227 @@
+// The command line: normalising, switches, work files.
+#include "spooler/command_line.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "common/desqview.h"
+#include "common/line_reader.h"
+#include "common/text.h"
+#include "platform/console.h"
+#include "platform/kit/kit.h"
+#include "platform/session.h"
+#include "queue/document_queue.h"
+#include "settings/settings.h"
+#include "spooler/info_screens.h"
+
+namespace {
+
+constexpr int kCommandLineMax = 79;
+constexpr int kValueDigits = 5;
+constexpr uint16_t kWorkFileBufferSize = 5120;
+constexpr uint16_t kTextVideoSegment = 0xB800;
+
+// The switch letters sit at positions 2 to 4; a position past the end reads as a space.
+char SwitchChar(std::string_view word, size_t index) {
+    if (index >= word.size()) return ' ';
+    char c = word[index];
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+template <typename Field>
+void ApplyNumberSwitch(std::string_view word, Field& field, int32_t low, int32_t high) {
+    int32_t value = SwitchValue(word);
+    if (value < low || value > high) ReportOutOfRange(word);
+    field = static_cast<Field>(value);
+}
+
+void ApplySignSwitch(std::string_view word, uint8_t& flag) {
+    char sign = SwitchChar(word, 3);
+    if (sign == '+') {
+        flag = 1;
+    } else if (sign == '-') {
+        flag = 0;
+    } else {
+        ReportInvalidSwitch(word);
+    }
+}
+
+// Outside DESQview the program ends here; the two preparation steps change nothing on Linux.
+void EnterDesqviewMode() {
+    gRun.DvPresent = DvCheck() != 0 ? 1 : 0;
+    SetVideoSegment(DvVideoBuffer(kTextVideoSegment));
+    if (gRun.DvPresent == 0) {
+        StdoutWriteLine();
+        StdoutWriteLine("DESQview is not active !");
+        ExitProgram(1);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineWords(std::string_view line) {
+    std::vector<std::string> words;
+    int count = WordCount(line);
+    // The last word of a line runs to its end, trailing blanks included; they are no part of it.
+    for (int i = 1; i <= count; ++i) words.push_back(Strip('R', ' ', ExtractWords(i, 1, line)));
+    return words;
+}
+
+std::string NormalizeCommandLine(std::string_view text) {
+    if (text.empty()) return {};
+    std::string switches;
+    std::string documents;
+    for (const std::string& word : CommandLineWords(text)) {
+        std::string& part = IsSwitchWord(word) ? switches : documents;
+        part += ' ';
+        part += word;
+    }
+    return TruncateText(kCommandLineMax, UpperText(switches + " " + documents));
+}
+
+bool IsSwitchWord(std::string_view word) {
+    size_t slash = word.find('/');
+    if (slash == std::string_view::npos) return false;
+    if (slash != 0) return false;  // docs/a.txt
+    size_t second = word.find('/', 1);
+    if (second == std::string_view::npos) return true;
+    size_t colon = word.find(':');
+    // /home/me/a.txt is a path; /WF:/home/me/jobs is a switch with a path value.
+    return colon != std::string_view::npos && colon < second;
+}
+
+void ApplySwitch(std::string_view word) {
+    char first = SwitchChar(word, 1);
+    char second = SwitchChar(word, 2);
+    switch (first) {
+        case 'C':
+            if (second == 'O') return ApplyNumberSwitch(word, gSettings.Copies, 1, 99);
+            break;
+        case 'D':
+            if (second == 'D') return ApplySignSwitch(word, gSettings.DuplicatesAllowed);
+            if (second == 'T') return ApplySignSwitch(word, gSettings.DateTimeStamp);
+            if (second == 'C') ShowDefaults(DefaultsListing::ConfigFile);
+            if (second == 'M') ShowDefaults(DefaultsListing::BuiltIn);
+            if (second == 'V') return EnterDesqviewMode();
+            break;
+        case 'L':
+            if (second == 'M') return ApplyNumberSwitch(word, gSettings.LeftMargin, 0, 50);
+            break;
+        case 'O':
+            if (second == 'P') {
+                gSettings.OutputToPrinter = 1;
+                return;
+            }
+            if (second == 'S') {
+                gSettings.OutputToPrinter = 0;
+                gSettings.LineDelay = 50;
+                return;
+            }
+            break;
+        case 'P':
+            if (second == 'H') return ApplySignSwitch(word, gSettings.PageHeaders);
+            if (second == 'L') return ApplyNumberSwitch(word, gSettings.PageLength, 0, 200);
+            if (second == 'N') return ApplySignSwitch(word, gSettings.PageNumbers);
+            if (second == 'S') return ApplyNumberSwitch(word, gSettings.PrinterCps, 60, 2000);
+            if (second == 'W') return ApplyNumberSwitch(word, gSettings.PageWidth, 0, 255);
+            break;
+        case 'H':
+        case '?':
+            ShowUsage();
+        case 'S':
+            if (second == '+') {
+                gSettings.SensorOn = 1;
+                return;
+            }
+            if (second == '-' || second == 'F') {
+                gSettings.SensorOn = 0;
+                return;
+            }
+            if (second == 'S') return ApplySignSwitch(word, gSettings.SaveScreen);
+            if (second == 'T') SensorTest();
+            break;
+        case 'W':
+            if (second == 'E') return ApplySignSwitch(word, gSettings.WatchEdge);
+            if (second == 'F') {
+                if (gRun.WorkFileLoading == 0) LoadWorkFile(word);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    ReportInvalidSwitch(word);
+}
+
+int32_t SwitchValue(std::string_view word) {
+    size_t colon = word.find(':');
+    std::string_view text = colon == std::string_view::npos ? word : word.substr(colon + 1);
+    return StrToLong(text.substr(0, std::min<size_t>(text.size(), kValueDigits)));
+}
+
+void ReportInvalidSwitch(std::string_view word) {
+    StdoutWriteLine();
+    StdoutWriteLine("The switch `" + UpperText(word) + "' is invalid !");
+    StdoutWriteLine();
+    StdoutWriteLine("Type \" QS4B /H or /? \" for a listing of all valid switches.");
+    StdoutWriteLine();
+    ExitProgram(1);
+}
+
+void ReportOutOfRange(std::string_view word) {
+    StdoutWriteLine();
+    StdoutWriteLine("The value of switch `" + UpperText(word) + "' is out of range !");
+    StdoutWriteLine();
+    ExitProgram(1);
+}
+
+void LoadWorkFile(std::string_view word) {
+    std::string name = TruncateText(kCommandLineMax, word.size() > 4 ? word.substr(4) : "");
+    LineReader reader;
+    auto buffer = std::make_unique<char[]>(kWorkFileBufferSize);
+    if (name.empty() ||
+        ReaderOpen(reader, name, kWorkFileBufferSize, buffer.get()) != kReaderDone) {
+        StdoutWriteLine();
+        StdoutWriteLine("ERROR:  Work file (" + name + ") not found!");
+        ExitProgram(1);
+    }
+    StdoutWriteLine();
+    StdoutWrite("Loading work file. ");
+    gRun.WorkFileLoading = 1;
+    std::string line;
+    uint16_t result;
+    do {
+        result = ReaderReadLine(reader, line);
+        if (result == kReaderDone) ProcessWorkFileLine(TruncateText(kCommandLineMax, line));
+        StdoutWrite(". ");
+    } while (result == kReaderDone);
+    StdoutWriteLine();
+    gRun.WorkFileLoading = 0;
+    ReaderClose(reader);
+    // A file that opens but cannot be read (a directory, an I/O error) is as unusable as a
+    // missing one.
+    if (result != kReaderEndOfFile) {
+        StdoutWriteLine();
+        StdoutWriteLine("ERROR:  Work file (" + name + ") not found!");
+        ExitProgram(1);
+    }
+}
+
+void ProcessWorkFileLine(std::string_view line) {
+    for (const std::string& word : CommandLineWords(NormalizeCommandLine(line))) {
+        if (IsSwitchWord(word)) {
+            ApplySwitch(word);
+        } else {
+            QueueFileSpec(word);
+        }
+    }
+}
+
+void QueueCommandLineDocument(std::string_view word) {
+    // The stored width includes the margin; each word gets the set width plus the margin once.
+    int16_t setWidth = gSettings.PageWidth;
+    gSettings.PageWidth = static_cast<int16_t>(std::min(255, setWidth + gSettings.LeftMargin));
+    QueueFileSpec(word);
+    gSettings.PageWidth = setWidth;
+}

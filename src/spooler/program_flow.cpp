@@ -1,0 +1,118 @@
+// The spooler's start-up, main loop and end stage.
+#include "spooler/program_flow.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/console.h"
+#include "platform/kit/kit.h"
+#include "platform/printer_port.h"
+#include "platform/session.h"
+#include "print/print_loop.h"
+#include "print/printer_output.h"
+#include "queue/document_queue.h"
+#include "queue/queue_panels.h"
+#include "screen/main_screen.h"
+#include "settings/config_file.h"
+#include "settings/settings.h"
+#include "spooler/command_line.h"
+
+namespace {
+
+constexpr size_t kCommandLineMax = 79;
+
+// The message comes after the terminal is back, so the user can read it.
+void KitFatal(std::string_view message) {
+    RestoreTerminal(gSettings.SaveScreen != 0);
+    StdoutWriteLine(message);
+    ExitProgram(0);
+}
+
+std::string JoinParameters(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc && line.size() < kCommandLineMax; ++i) {
+        line += argv[i];
+        line += ' ';
+    }
+    return TruncateText(kCommandLineMax, line);
+}
+
+bool HasBuiltInListingSwitch(const std::vector<std::string>& words) {
+    return std::any_of(words.begin(), words.end(), [](const std::string& word) {
+        return IsSwitchWord(word) && word.find("/DM") != std::string::npos;
+    });
+}
+
+void SaveUserScreen() {
+    gRun.SavedCursorRow = static_cast<int16_t>(CursorRow());
+    gRun.SavedCursorCol = static_cast<int16_t>(CursorCol());
+    SaveScreenArea(1, 1, std::min(ScreenRows(), kScreenRows), std::min(ScreenCols(), kScreenCols),
+                   gRun.ScreenSaveBuffer.data());
+}
+
+void ReportEmptyQueue() {
+    StdoutWriteLine();
+    StdoutWriteLine("No dcuments found to print !");
+    StdoutWriteLine("Type `QS4B /h' or `QS4B /?' for help.");
+    StdoutWriteLine();
+    ExitProgram(1);
+}
+
+}  // namespace
+
+int RunSpooler(int argc, char** argv) {
+    StartSession();
+    InitPrinterSensor();
+    SetDefaults();
+    InitQueue();
+    OpenPrinterPort();
+    SetKitFatalHandler(KitFatal);
+    ResetPrintCounters();
+
+    std::string line =
+        TruncateText(kCommandLineMax, NormalizeCommandLine(JoinParameters(argc, argv)));
+    std::vector<std::string> words = CommandLineWords(line);
+    if (!HasBuiltInListingSwitch(words)) FindConfigFile();
+    for (const std::string& word : words) {
+        if (IsSwitchWord(word)) {
+            ApplySwitch(word);
+        } else {
+            QueueCommandLineDocument(word);
+        }
+    }
+
+    DisableBreak();
+    if (gSettings.SaveScreen != 0) SaveUserScreen();
+    if (gRun.QueueCount == 0) ReportEmptyQueue();
+
+    InitWindowing(7, 1);
+    SetWindowStyle(kStylePlain);
+    DrawMainScreen();
+    while (gRun.QueueCount > 0) {
+        TakeNextDocument();
+        ShowNextPanel();
+        ShowRunStatus();
+        ScanDocument();
+        do {
+            PrintDocumentCopy();
+            ClearDocumentStatus();
+            DecreaseCopies();
+        } while (gSettings.Copies != 0);
+        gSettings.Copies = 1;
+        gRun.PageMode = kPageModeUnknown;
+    }
+    CloseWindow();
+    CloseWindow();
+    FinishRun();
+}
+
+void FinishRun() {
+    SetCursorMode(kCursorVisible);
+    ClearScreen();
+    RestoreBreak();
+    if (gSettings.SaveScreen != 0) RestoreDosScreen();
+    SetSaveScreenOnExit(gSettings.SaveScreen != 0);
+    ExitProgram(0);
+}
