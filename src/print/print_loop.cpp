@@ -1,0 +1,354 @@
+// The document print loop: scan once, then print copy by copy with the status fields current.
+#include "print/print_loop.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/glyphs.h"
+#include "common/line_reader.h"
+#include "common/text.h"
+#include "platform/console.h"
+#include "platform/kit/kit.h"
+#include "platform/printer_port.h"
+#include "platform/session.h"
+#include "platform/speaker.h"
+#include "platform/terminal.h"
+#include "print/page_furniture.h"
+#include "print/printer_output.h"
+#include "screen/command_keys.h"
+#include "screen/header_prompts.h"
+#include "screen/main_screen.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr std::size_t kDisplayWidth = 77;
+constexpr int kCopyEndPauseMs = 400;
+
+// The line count of the scan, before PageSetup adds the furniture: every copy with an active
+// header starts its page estimate from it again, so later copies do not count headers twice.
+int32_t gScannedLines = 0;
+
+bool HasFormFeed(const std::string& line) {
+    return line.find('\f') != std::string::npos;
+}
+
+bool ManualBreaks() {
+    return gSettings.PageLength > 0;
+}
+
+void ShowPagesLeft() {
+    ScreenWrite(9, 5, 3, RealText(RoundHalfAway(gRun.PagesLeft), 4, 0));
+}
+
+// "╡ Pages = ppp Lines = lll ╞", built in a kept buffer: it changes on every line.
+void ShowPageTitle() {
+    static std::string title;
+    title.assign(glyph::kDoubleLeftTee);
+    title += " Pages = ";
+    title += PadLeft(IntText(gRun.PageCounter), 3, ' ');
+    title += " Lines = ";
+    title += PadLeft(IntText(gRun.PageLines), 3, ' ');
+    title += ' ';
+    title += glyph::kDoubleRightTee;
+    SetWindowTitle(kEdgeTop, kJustifyRight, -1, title);
+}
+
+std::string DocumentPath() {
+    return gRun.DocumentDir + gRun.DocumentName;
+}
+
+void OpenDocument(LineReader& reader, char* buffer) {
+    uint16_t result = ReaderOpen(reader, DocumentPath(), kDocumentBufferSize, buffer);
+    if (result != kReaderDone) ReportFatalError(result);
+}
+
+void PauseLine(int ms) {
+    if (ms <= 0) return;
+    PrinterFlush();
+    Delay(ms);
+}
+
+void CountScannedLine() {
+    ++gRun.DocumentLines;
+    gRun.DocumentBytes += static_cast<int64_t>(gRun.CurrentLine.size()) + 2;
+    bool formFeed = HasFormFeed(gRun.CurrentLine);
+    switch (gRun.PageMode) {
+        case kPageModeUnknown:
+            if (formFeed) {
+                gRun.PageMode = kPageModeAuto;
+                gRun.PagesLeft += 1;
+            }
+            if (gRun.DocumentLines == gSettings.PageLength) {
+                gRun.PageMode = kPageModeManual;
+                gRun.PagesLeft += 1;
+            }
+            break;
+        case kPageModeAuto:
+            if (formFeed) gRun.PagesLeft += 1;
+            break;
+        case kPageModeManual:
+            if (formFeed) --gRun.DocumentLines;
+            break;
+        default:
+            break;
+    }
+}
+
+// Page accounting of one line before it is printed. True when the line is to be skipped.
+bool PageLineBookkeeping() {
+    bool formFeed = HasFormFeed(gRun.CurrentLine);
+    if (gRun.PageMode == kPageModeAuto) {
+        if (formFeed) {
+            ++gRun.PageCounter;
+            gRun.PageLines = 0;
+            gRun.PagesLeft -= 1;
+            ScreenWrite(9, 5, 3, RealText(gRun.PagesLeft, 4, 0));
+        }
+        return false;
+    }
+    if (gRun.PageMode != kPageModeManual) return false;
+    bool skip = false;
+    if (formFeed) {
+        skip = true;
+        --gRun.OutputLines;
+        --gRun.PageLines;
+    }
+    if (gSettings.PageNumbers) PageNumberBlock(gRun.PageCounter);
+    // ">=" rather than "==": furniture on a very short page may step over the page length.
+    if (ManualBreaks() && gRun.PageLines >= gSettings.PageLength) {
+        ++gRun.PageCounter;
+        gRun.PagesLeft -= 1;
+        if (gRun.PagesLeft < 1) gRun.PagesLeft = 1;
+        ShowPagesLeft();
+        if (gSettings.OutputToPrinter) PrinterFormFeed();
+        gRun.PageLines = 0;
+        if (gRun.HeadersActive) HeaderBlock();
+    }
+    return skip;
+}
+
+void StartCopy() {
+    gRun.OutputLines = 0;
+    gRun.PageLines = 0;
+    gRun.BytesPrinted = 0;
+    gRun.PageCounter = 0;
+    gRun.NextPercentMark = 10;
+    gRun.NextBarColumn = 21;
+    gRun.PagesLeft = gRun.TotalPages;
+    ShowPagesLeft();
+    ScreenWrite(5, 35, 15, RealText(gRun.PrintTimeEstimate, 8, 1));
+    gRun.DocumentPhase = 'B';
+}
+
+void AskForHeader() {
+    if (gRun.PageMode != kPageModeManual) return;
+    if (gSettings.HeaderOverride || !gSettings.PageHeaders) return;
+    if (AskCurrentPageHeader() == 'Y')
+        gRun.PageHeaderText = EnterNewPageHeader(gRun.PageHeaderText);
+}
+
+}  // namespace
+
+void ResetPrintCounters() {
+    gRun.AdjustedLines = 0;
+    gRun.TotalPages = 0;
+    gRun.OutputLines = 0;
+}
+
+void ScanDocument() {
+    auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
+    gRun.DocumentBytes = 0;
+    gRun.DocumentLines = 0;
+    gRun.TotalPages = 0;
+    gRun.PagesLeft = 0;
+    gRun.CurrentLine.clear();
+    WindowClearFrameLine(kEdgeTop);
+    SetWindowTitle(kEdgeTop, kJustifyLeft, -1,
+                   std::string(glyph::kDoubleLeftTee) +
+                       " Doc path: " + PathField(gRun.DocumentDir) + " " + glyph::kDoubleRightTee);
+    // "Scanning" stays up while a long document is read.
+    FlushScreen();
+
+    LineReader reader;
+    OpenDocument(reader, buffer.get());
+    while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone) CountScannedLine();
+    ReaderClose(reader);
+
+    gScannedLines = gRun.DocumentLines;
+    gRun.TotalPages = gRun.PagesLeft;
+    PageSetup();
+}
+
+void PrintDocumentCopy() {
+    auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
+    StartCopy();
+    LineReader reader;
+    OpenDocument(reader, buffer.get());
+    AskForHeader();
+    if (gRun.HeadersActive) {
+        gRun.DocumentLines = gScannedLines;
+        PageSetup();
+        gRun.PagesLeft = gRun.TotalPages;
+        ShowPagesLeft();
+        HeaderBlock();
+    }
+    if (gSettings.DateTimeStamp) DocumentStamp();
+
+    // Kept across lines so that printing a line allocates nothing.
+    static std::string display;
+    gRun.CurrentLine.reserve(2 * kLineMax);
+    while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone && !gRun.AbortRequested) {
+        PollCommandKey();
+        ++gRun.OutputLines;
+        ++gRun.PageLines;
+        ShowPageTitle();
+        gRun.BytesPrinted += static_cast<int64_t>(gRun.CurrentLine.size()) + 2;
+        // A document that grew since the scan must not push the figures past 100.
+        gRun.PercentPrinted =
+            gRun.DocumentBytes > gRun.BytesPrinted
+                ? static_cast<double>(gRun.BytesPrinted) / gRun.DocumentBytes * 100
+                : 100;
+        display.assign(gRun.CurrentLine, 0, kDisplayWidth);
+
+        bool skip = PageLineBookkeeping();
+        if (!skip) {
+            if (gSettings.OutputToPrinter) PrintLine(gRun.CurrentLine);
+            SetCursorPos(22, 2);
+            ConsoleWriteLine(display);
+            PauseLine(gSettings.LineDelay);
+        }
+        ScreenWrite(9, 13, 15, RealText(gRun.PercentPrinted, 3, 0));
+        AdvanceProgressBar(gRun.PercentPrinted);
+        ShowScrollRate();
+        FlushScreenIfDue();
+    }
+
+    gRun.DocumentPhase = 'E';
+    if (gSettings.PageNumbers) PageNumberBlock(gRun.PageCounter);
+    if (gRun.AbortRequested) gSettings.Copies = 0;
+    ReaderClose(reader);
+    buffer.reset();
+    PrinterFlush();
+    Delay(kCopyEndPauseMs);
+    if (gSettings.OutputToPrinter && gRun.OutputLines > 0) PrinterFormFeed();
+    PrinterFlush();
+    WindowClear();
+}
+
+void ClearDocumentStatus() {
+    ScreenWrite(5, 35, 0, "        ");
+    ScreenWrite(9, 20, 2, std::string("[     ") + glyph::kVertical + "     ]");
+    ScreenWrite(9, 5, 0, "    ");
+    ScreenWrite(9, 13, 0, "   ");
+    gRun.HeadersActive = 0;
+    gRun.AbortRequested = 0;
+}
+
+void IncreaseCopies() {
+    if (gSettings.Copies >= 99) return;
+    ++gSettings.Copies;
+    ScreenWrite(5, 76, 15, PadRight(IntText(gSettings.Copies), 2, ' '));
+}
+
+void DecreaseCopies() {
+    if (gSettings.Copies <= 0) return;
+    --gSettings.Copies;
+    if (gSettings.Copies != 0) ScreenWrite(5, 76, 15, PadRight(IntText(gSettings.Copies), 2, ' '));
+}
+
+void ShowScrollRate() {
+    switch (gSettings.LineDelay) {
+        case 0:
+            ScreenWrite(5, 51, 14, " Normal  ");
+            break;
+        case 50:
+            PauseLine(250);
+            ScreenWrite(5, 51, 14, "  Slow   ");
+            break;
+        case 100:
+            PauseLine(500);
+            ScreenWrite(5, 51, 14, " Slowest ");
+            break;
+        default:
+            break;
+    }
+}
+
+void AdvanceProgressBar(double percent) {
+    int n = StrToInt(RealTextTrimmed(percent, 0));
+    // The bar has ten marks; nothing goes past its closing bracket.
+    while (n >= gRun.NextPercentMark && gRun.NextPercentMark <= 100) {
+        ScreenWrite(9, gRun.NextBarColumn, 14, glyph::kBlock);
+        gRun.NextPercentMark += 10;
+        if (++gRun.NextBarColumn == 26) gRun.NextBarColumn = 27;
+    }
+}
+
+const char* FatalErrorMessage(int code) {
+    switch (code) {
+        case 2:
+            return "File not found";
+        case 3:
+            return "Path not found";
+        case 4:
+            return "Too many open files";
+        case 5:
+            return "File access denied";
+        case 6:
+            return "Invalid file handle";
+        case 12:
+            return "Invalid file access code";
+        case 15:
+            return "Invalid drive number";
+        case 100:
+            return "Disk read error";
+        case 103:
+            return "File not open";
+        case 150:
+            return "Disk is write-protected";
+        case 152:
+            return "Drive not ready";
+        case 154:
+            return "CRC error in data";
+        case 155:
+            return "Bad drive request structure length";
+        case 156:
+            return "Disk seek error";
+        case 157:
+            return "Unknown media type";
+        case 158:
+            return "Sector not found";
+        case 159:
+            return "Printer out of paper";
+        case 160:
+            return "Device write fault";
+        case 161:
+            return "Device read fault";
+        case 162:
+            return "Hardware failure";
+        case 202:
+            return "Stack overflow error";
+        case 203:
+            return "Heap overflow error";
+        case 204:
+            return "Invalid pointer operation";
+        default:
+            return "Unknown error code";
+    }
+}
+
+void ReportFatalError(int code) {
+    for (int i = 0; i < 2 && OpenWindowCount() > 0; ++i) CloseWindow();
+    ClearScreen();
+    SetCursorMode(kCursorVisible);
+    RestoreBreak();
+    if (gSettings.SaveScreen) RestoreDosScreen();
+    SetSaveScreenOnExit(gSettings.SaveScreen != 0);
+    RestoreTerminal(gSettings.SaveScreen != 0);
+    StdoutWriteLine("ERROR: " + std::to_string(code) + " - " + FatalErrorMessage(code) +
+                    ". Quillon halted.");
+    // An exit code is one byte: a code that would wrap to 0 must not read as success.
+    ExitProgram(code > 0 && code <= 255 ? code : 255);
+}

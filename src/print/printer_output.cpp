@@ -1,0 +1,156 @@
+// Everything that reaches the printer: line form, sensor, the error window and the siren.
+#include "print/printer_output.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "common/glyphs.h"
+#include "common/text.h"
+#include "platform/keyboard.h"
+#include "platform/kit/kit.h"
+#include "platform/printer_port.h"
+#include "platform/speaker.h"
+#include "screen/command_keys.h"
+#include "settings/settings.h"
+
+uint8_t SensorReadyStatus[kPrinterCount];
+uint16_t SensorDelayLoops[kPrinterCount];
+uint16_t SensorTries[kPrinterCount];
+
+namespace {
+
+// The pause between two status queries: long enough to let a busy printer settle, short
+// enough that 20 tries stay well under a second.
+constexpr int kSensorPauseMs = 5;
+constexpr std::size_t kTextMax = 255;
+
+// One write of the line and its line end; the buffer is kept so printing allocates nothing.
+void SendLine(std::string_view line) {
+    static std::string out;
+    out.assign(line);
+    out += "\r\n";
+    PrinterWrite(out);
+    ++gRun.OutputLines;
+}
+
+void Tone(int hz, int ms, bool tones) {
+    if (tones) SoundOn(hz);
+    Delay(ms);
+    if (tones) SoundOff();
+}
+
+}  // namespace
+
+void InitPrinterSensor() {
+    for (int i = 0; i < kPrinterCount; ++i) {
+        SensorReadyStatus[i] = kPrinterReadyStatus;
+        SensorDelayLoops[i] = 16384;
+        SensorTries[i] = 20;
+    }
+}
+
+bool PrinterReady(uint16_t printer) {
+    if (printer >= kPrinterCount || SensorTries[printer] == 0) return false;
+    for (int tries = 0; tries < SensorTries[printer]; ++tries) {
+        if (PrinterStatusByte() == SensorReadyStatus[printer]) return true;
+        Delay(kSensorPauseMs);
+    }
+    return false;
+}
+
+std::string& FormatPrinterLine(std::string& line) {
+    if (gSettings.LeftMargin > 0) {
+        std::size_t margin = std::min<std::size_t>(gSettings.LeftMargin, kTextMax);
+        line.insert(0, margin, ' ');
+        if (line.size() > kTextMax) line.resize(kTextMax);
+    }
+    if (gSettings.WatchEdge && gSettings.PageWidth >= 0 &&
+        line.size() > static_cast<std::size_t>(gSettings.PageWidth)) {
+        line.resize(static_cast<std::size_t>(gSettings.PageWidth));
+    }
+    return line;
+}
+
+void PrintLine(std::string& line) {
+    FormatPrinterLine(line);
+    if (!gSettings.OutputToPrinter) return;
+    if (gSettings.SensorOn && !PrinterReady(0)) {
+        PrinterErrorWindow(line);
+        return;
+    }
+    SendLine(line);
+}
+
+void PrinterErrorWindow(const std::string& line) {
+    SetWindowStyle(kStyleHideCursor);
+    OpenWindow(10, 15, 10, 55, 11, 10, 2, 6);
+    SetWindowTitle(kEdgeTop, kJustifyLeft, 47,
+                   std::string(glyph::kRightTee) + " Printer ERROR " + glyph::kLeftTee);
+    WindowWrite(2, 2, "A printer error has occurred. Choose one of the");
+    WindowWrite(3, 2, "following options to correct the situation:");
+    WindowWrite(5, 2, " ESC - Correct the problem, then press this");
+    WindowWrite(6, 2, "       key to resume printing.");
+    WindowWrite(7, 2, " \"O\" - Output only to screen. Resume program.");
+    WindowWrite(8, 2, " \"S\" - Turns print sensor off. Resumes printing.");
+    // Give the printer its buffered lines before waiting on the user.
+    PrinterFlush();
+    for (bool chosen = false; !chosen;) {
+        Siren(350, 340, 15, 20, 3, 75);
+        switch (ReadCommandKey()) {
+            case kKeyEsc:
+                if (PrinterReady(0)) {
+                    SendLine(line);
+                    CloseWindow();
+                    chosen = true;
+                }
+                break;
+            case 'O':
+                gSettings.OutputToPrinter = 0;
+                ScreenWrite(5, 4, 14, "Screen ");
+                ScreenWriteCentered(22, 2, 76, 31,
+                                    Centre("* * No longer outputing to the printer. * *", 71, ' '));
+                CloseWindow();
+                chosen = true;
+                break;
+            case 'S':
+                gSettings.SensorOn = 0;
+                ScreenWrite(5, 66, 14, "Off ");
+                CloseWindow();
+                SendLine(line);
+                chosen = true;
+                break;
+            default:
+                break;
+        }
+    }
+    WindowScrollUp();
+}
+
+void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs) {
+    // A step below 1 would never reach the end tone.
+    if (repeats < 1 || step < 1) return;
+    bool tones = SpeakerHasTones();
+    if (!tones) TerminalBell();
+    for (int r = 0; r < repeats; ++r) {
+        int f = start;
+        Tone(f, toneMs, tones);
+        for (;;) {
+            int d;
+            if (start > end) {
+                f -= step;
+                d = f - end;
+            } else {
+                f += step;
+                d = end - f;
+            }
+            Tone(f, toneMs, tones);
+            if (d < 0) break;
+        }
+        Delay(pauseMs);
+    }
+}
+
+void PrinterFormFeed() {
+    PrinterWrite("\f\r\n");
+}

@@ -1,0 +1,117 @@
+// The main screen: banner, status window, text viewing window, command bar and hint.
+#include "screen/main_screen.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/glyphs.h"
+#include "common/text.h"
+#include "platform/kit/kit.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr uint8_t kHotKeyAttr = 116;
+constexpr uint8_t kWordAttr = 112;
+constexpr uint8_t kBarBlankAttr = 127;
+constexpr uint8_t kHintAttr = 14;
+
+struct BarSegment {
+    bool hotKey;
+    std::string_view text;
+};
+
+const std::string kArrowsUpDown = std::string(glyph::kUpArrow) + glyph::kDownArrow;
+
+const BarSegment kPrimaryList[] = {
+    {true, "A"},           {false, "bort "},         {true, "N"}, {false, "uke "},
+    {true, "S"},           {false, "ensor On/Off "}, {true, "P"}, {false, "ause "},
+    {true, "O"},           {false, "utput "},        {true, "-"}, {false, "/"},
+    {true, "+"},           {false, " Scroll "},      {true, "V"}, {false, "iew Queue "},
+    {true, kArrowsUpDown}, {false, " Copies "},      {true, "H"}, {false, "elp "},
+    {true, "Q"},           {false, "uit "},
+};
+
+const BarSegment kSecondaryList[] = {
+    {true, "D"}, {false, "efaults "},           {true, "M"}, {false, "emory Stats "},
+    {true, "U"}, {false, "se headers(On/Off)"},
+};
+
+template <size_t N>
+void WriteBarSegments(const BarSegment (&segments)[N]) {
+    bool first = true;
+    for (const BarSegment& segment : segments) {
+        int attr = segment.hotKey ? kHotKeyAttr : kWordAttr;
+        if (first) {
+            ScreenWrite(24, 1, attr, segment.text);
+            first = false;
+        } else {
+            ScreenWriteNext(attr, segment.text);
+        }
+    }
+}
+
+void WriteHint(std::string_view words) {
+    std::string hint = std::string(glyph::kRightGuillemet) + " Tap F-1 to display the ";
+    hint += words;
+    hint += " command list ";
+    hint += glyph::kLeftGuillemet;
+    ScreenFill(25, 1, 1, 78, 7, ' ');
+    ScreenWriteCentered(25, 1, 78, kHintAttr, hint);
+}
+
+}  // namespace
+
+void DrawMainScreen() {
+    SetWindowStyle(kStyleHideCursor);
+    OpenWindow(2, 1, 10, 80, 15, 3, 4, 1);
+    SetFrameStyle(2);
+    WindowDivider(2);
+    WindowDivider(4);
+    WindowDivider(6);
+    ScreenWrite(3, 2, 31,
+                " Output to   Queue   Page Mode    Print Time    Scroll Rate   Sensor   Copies ");
+    ScreenWrite(5, 44, 7, "min.");
+    ScreenWriteCentered(1, 1, 80, 15, "Quillon v4.0");
+    ScreenWrite(7, 2, 31,
+                " # Pages        % Printed          File Name     Size(bytes)  File Date       ");
+    ScreenWrite(9, 17, 7, "%");
+    ScreenWrite(10, 73, 2, " - Next");
+    OpenWindow(12, 1, 12, 80, 7, 3, 4, 2);
+    DrawCommandBar();
+}
+
+void ShowRunStatus() {
+    ScreenWrite(5, 4, 14, gSettings.OutputToPrinter ? "Printer" : "Screen ");
+    ScreenWrite(5, 15, 3, PadLeft(IntText(gRun.QueueCount), 4, ' '));
+    ScreenWrite(5, 51, 14, gSettings.OutputToPrinter ? " Normal  " : "  Slow  ");
+    if (gSettings.SensorOn) {
+        ScreenWrite(5, 66, 14, "On ");
+    } else {
+        ScreenWrite(5, 66, 15, "Off");
+    }
+    ScreenWrite(5, 76, 15, PadRight(IntText(gSettings.Copies), 2, ' '));
+    ScreenWrite(9, 20, 2, std::string("[     ") + glyph::kVertical + "     ]");
+    ScreenWrite(5, 24, 143, Centre("Scanning", 8, ' '));
+}
+
+void DrawCommandBar() {
+    ScreenFill(24, 1, 1, 80, kBarBlankAttr, ' ');
+    if (gRun.CommandBarNext == 0) {
+        WriteBarSegments(kPrimaryList);
+        WriteHint("Secondary");
+        gRun.CommandBarNext = 1;
+    } else {
+        WriteBarSegments(kSecondaryList);
+        WriteHint("Primary");
+        gRun.CommandBarNext = 0;
+    }
+}
+
+void RestoreDosScreen() {
+    RestoreScreenArea(1, 1, kScreenRows, kScreenCols, gRun.ScreenSaveBuffer.data());
+    SetVideoPage(0);
+    // The shell prints its prompt on the row below the command, so the cursor goes back to
+    // where it stood rather than one row up.
+    SetCursorPos(gRun.SavedCursorRow, gRun.SavedCursorCol);
+}
