@@ -9,7 +9,12 @@ inline constexpr uint8_t kCommandPgUp = 128 + 73;
 inline constexpr uint8_t kCommandDown = 128 + 80;
 inline constexpr uint8_t kCommandPgDn = 128 + 81;
 
+// One key as one code, as typed: an extended key as 128 + its scan code.
+uint8_t ReadKeyCode();
+// ReadKeyCode with the letters a-z upper-cased.
 uint8_t ReadCommandKey();
+// The answer to a (Y/N) question: keys are read until one is Y or N in either case.
+char ReadYesNo();
 void PollCommandKey();
 void PauseOutput();
 void ConfirmAbort();

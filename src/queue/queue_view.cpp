@@ -1,0 +1,160 @@
+// Nuke and the Queue View: the confirmation that drops the next document, and the paged list.
+#include <cstdint>
+#include <string>
+
+#include "common/glyphs.h"
+#include "common/text.h"
+#include "platform/keyboard.h"
+#include "platform/kit/kit.h"
+#include "platform/speaker.h"
+#include "queue/document_queue.h"
+#include "queue/node_list.h"
+#include "queue/queue_panels.h"
+#include "screen/command_keys.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kRowsPerPage = 10;
+
+// One entry per page of the view, alive only while the view is open.
+NodeList PageIndex;
+uint8_t ViewPage = 0;
+uint8_t ViewPageCount = 0;
+uint8_t ViewFirstPosition = 0;
+uint8_t ViewLastPosition = 0;
+QueueEntry Entry;
+
+std::string FrameText(const char* text) {
+    return std::string(glyph::kDoubleLeftTee) + text + glyph::kDoubleRightTee;
+}
+
+int BuildPageIndex() {
+    ListInit(PageIndex);
+    int pages = 0;
+    for (int q = 1; q <= gRun.QueueCount; ++q) {
+        if (q % kRowsPerPage == 1) {
+            ++pages;
+            NodeRead(ListCurrent(DocumentQueue), &Entry);
+            Entry.IndexPosition = static_cast<uint8_t>(q);
+            Entry.IndexPage = static_cast<uint8_t>(pages);
+            ListAppendRecord(PageIndex, Entry);
+        }
+        ListGoTo(NodeNext(ListCurrent(DocumentQueue)));
+    }
+    ListGoTo(ListFirst(PageIndex));
+    return pages;
+}
+
+void SeekPage() {
+    ListGoTo(ListFirst(DocumentQueue));
+    QueueEntry page;
+    NodeRead(ListCurrent(PageIndex), &page);
+    for (;;) {
+        NodeRead(ListCurrent(DocumentQueue), &Entry);
+        if (Entry.Number == page.Number) break;
+        ListGoTo(NodeNext(ListCurrent(DocumentQueue)));
+    }
+    ViewFirstPosition = page.IndexPosition;
+}
+
+void ShowQueuePrompt() {
+    WindowClearFrameLine(kEdgeBottom);
+    if (ViewLastPosition == gRun.QueueCount || gRun.QueueCount <= kRowsPerPage) {
+        SetWindowTitle(kEdgeBottom, kJustifyCentre, 2,
+                       FrameText(" End of Queue. Press any key to return "));
+    } else if (ViewLastPosition <= 11) {
+        SetWindowTitle(kEdgeBottom, kJustifyCentre, 2,
+                       FrameText(" Tap PgDn for more, or press any key to return "));
+    }
+    if (ViewLastPosition < gRun.QueueCount && ViewLastPosition > 11) {
+        SetWindowTitle(kEdgeBottom, kJustifyCentre, 2,
+                       FrameText(" Tap PgUp or PgDn for more, or press any key to return "));
+    }
+}
+
+void ShowQueuePage() {
+    ViewLastPosition = ViewFirstPosition;
+    for (int r = 3; r <= 12; ++r) WindowClearLine(r);
+    for (int i = 1; i <= kRowsPerPage && DocumentQueue.HasCurrent; ++i) {
+        NodeRead(ListCurrent(DocumentQueue), &Entry);
+        // Positions stand right-aligned before the ":" in column 9; the hundredth document
+        // takes one more column to the left instead of being cut to "10".
+        std::string position = IntText(ViewLastPosition);
+        if (position.size() < 2) position = PadLeft(position, 2, ' ');
+        ScreenWrite(i + 10, 9 - static_cast<int>(position.size()), 15, position + ":");
+        ScreenWriteNext(3, "   " + PathField(Entry.Dir));
+        ScreenWriteNext(7, PadRight(Entry.Name, 12, ' '));
+        ScreenWriteNext(11, "  " + PadLeft(CommaText(Entry.FileSize), 9, ' '));
+        ScreenWriteNext(2, "   " + FileDateText(Entry.FileTime));
+        ScreenWriteNext(15, " " + RealText(Entry.PrintTime, 6, 1) + " Min.");
+        ++ViewLastPosition;
+        ListGoTo(NodeNext(ListCurrent(DocumentQueue)));
+    }
+    --ViewLastPosition;
+    ShowQueuePrompt();
+}
+
+void ShowOtherPage(ListNode* page, int step) {
+    ListGoTo(page);
+    ViewPage = static_cast<uint8_t>(ViewPage + step);
+    SeekPage();
+    ShowQueuePage();
+}
+
+}  // namespace
+
+void ConfirmNuke() {
+    if (!DocumentQueue.HasCurrent) {
+        SetWindowStyle(kStyleHideCursor);
+        OpenWindow(16, 10, 3, 60, 15, 79, 2, 6);
+        WindowWrite(1, 5, "There are no docs in Que left to nuke !");
+        Delay(2000);
+        SetWindowStyle(kStylePlain);
+        CloseWindow();
+        return;
+    }
+    SetWindowStyle(kStylePlain);
+    OpenWindow(16, 10, 3, 63, 79, 15, 2, 6);
+    WindowWrite(1, 1, " Are you SURE you want to delete the next doc in Que ? (Y/N)");
+    WindowCursorRestore();
+    char answer = ReadYesNo();
+    CloseWindow();
+    if (answer == 'Y') {
+        DropNextDocument();
+        ShowNextPanel();
+        ScreenWrite(5, 15, 3, PadLeft(IntText(gRun.QueueCount), 4, ' '));
+    }
+}
+
+void ShowQueueView() {
+    ListNode* saved = ListCurrent(DocumentQueue);
+    SetWindowStyle(kStyleHideCursor + kStyleGrow);
+    OpenWindow(8, 4, 14, 73, 15, 2, 3, 3);
+    SetWindowTitle(kEdgeTop, kJustifyCentre, 79, "  Queue View  ");
+    SetFrameStyle(5);
+    WindowDivider(2);
+    ScreenWrite(9, 5, 11, " Que #  Path           Name           Size(bytes)  Date    Print Time");
+    ViewPageCount = static_cast<uint8_t>(BuildPageIndex());
+    ViewPage = 1;
+    SeekPage();
+    ShowQueuePage();
+    if (gRun.QueueCount > kRowsPerPage) {
+        for (;;) {
+            uint8_t key = ReadKeyCode();
+            if (key == kCommandPgDn) {
+                if (ViewPage < ViewPageCount) ShowOtherPage(NodeNext(ListCurrent(PageIndex)), 1);
+            } else if (key == kCommandPgUp) {
+                if (ViewPage > 1) ShowOtherPage(NodePrev(ListCurrent(PageIndex)), -1);
+            } else {
+                break;
+            }
+        }
+    } else {
+        ReadKey();
+    }
+    ListGoTo(ListSelect(DocumentQueue, saved));
+    SetWindowStyle(kStylePlain);
+    CloseWindow();
+    ListFreeAll(PageIndex);
+}

@@ -1,0 +1,199 @@
+// Command keys: the dispatcher that runs once per printed line, and its own small commands.
+#include "screen/command_keys.h"
+
+#include <string>
+
+#include "common/text.h"
+#include "platform/keyboard.h"
+#include "platform/kit/kit.h"
+#include "platform/printer_port.h"
+#include "platform/speaker.h"
+#include "print/print_loop.h"
+#include "print/printer_output.h"
+#include "queue/queue_panels.h"
+#include "screen/help.h"
+#include "screen/info_windows.h"
+#include "screen/main_screen.h"
+#include "settings/settings.h"
+#include "spooler/program_flow.h"
+
+namespace {
+
+constexpr char kPrinterEsc[] = "\x1B";
+constexpr char kPrinterCancel[] = "\x18";
+constexpr char kPrinterFormFeed[] = "\x0C";
+
+void OpenConfirmWindow(std::string_view question) {
+    SetWindowStyle(kStylePlain);
+    OpenWindow(16, 10, 3, 60, 79, 15, 2, 6);
+    WindowWrite(1, 2, question);
+    WindowCursorRestore();
+}
+
+void SwitchSensor() {
+    if (gSettings.SensorOn) {
+        gSettings.SensorOn = 0;
+        ScreenWrite(5, 66, 14, "Off");
+    } else {
+        gSettings.SensorOn = 1;
+        ScreenWrite(5, 66, 14, "On ");
+    }
+}
+
+// Only something already sent to the printer needs cancelling there.
+bool PrinterHasOutput() {
+    return gRun.OutputLines > 0 && gSettings.OutputToPrinter;
+}
+
+}  // namespace
+
+uint8_t ReadKeyCode() {
+    uint8_t code = ReadKey();
+    if (code == 0 && KeyPressed()) return static_cast<uint8_t>(128 + ReadKey());
+    return code;
+}
+
+uint8_t ReadCommandKey() {
+    uint8_t code = ReadKeyCode();
+    if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - 'a' + 'A');
+    return code;
+}
+
+char ReadYesNo() {
+    for (;;) {
+        uint8_t key = ReadCommandKey();
+        if (key == 'Y' || key == 'N') return static_cast<char>(key);
+    }
+}
+
+void PollCommandKey() {
+    if (!KeyPressed()) return;
+    switch (ReadCommandKey()) {
+        case kCommandF1:
+            DrawCommandBar();
+            break;
+        case kCommandUp:
+            IncreaseCopies();
+            break;
+        case kCommandDown:
+            DecreaseCopies();
+            break;
+        case 'A':
+            ConfirmAbort();
+            break;
+        case 'D':
+            ShowUserSettings();
+            break;
+        case 'U':
+            gSettings.HeaderOverride = ToggleHeaderOverride() ? 1 : 0;
+            break;
+        case 'M':
+            ShowMemoryStatistics();
+            break;
+        case 'N':
+            ConfirmNuke();
+            break;
+        case 'O':
+            ToggleOutput();
+            break;
+        case 'S':
+            SwitchSensor();
+            break;
+        case 'H':
+            ShowHelpMenu();
+            break;
+        case 'P':
+            PauseOutput();
+            break;
+        case 'Q':
+            ConfirmQuit();
+            break;
+        case '+':
+            if (gSettings.LineDelay > 0) gSettings.LineDelay -= 50;
+            break;
+        case '-':
+            if (gSettings.LineDelay < 100) gSettings.LineDelay += 50;
+            break;
+        case 'V':
+            if (gRun.QueueCount > 1) ShowQueueView();
+            break;
+        default:
+            Siren(2600, 2590, 5, 3, 1, 75);
+            break;
+    }
+}
+
+void PauseOutput() {
+    SetWindowStyle(kStyleHideCursor);
+    OpenWindow(23, 10, 3, 60, 47, 15, 2, 6);
+    WindowWrite(1, 2, "Output has been paused. Press any key to continue...");
+    ReadKey();
+    CloseWindow();
+    SetWindowStyle(kStylePlain);
+}
+
+void ConfirmAbort() {
+    OpenConfirmWindow(" Are you sure you want to abort this document ? (Y/N) ");
+    if (ReadYesNo() == 'Y') {
+        gRun.AbortRequested = 1;
+        if (PrinterHasOutput()) {
+            PrinterWrite(kPrinterEsc);
+            PrinterWrite(kPrinterCancel);
+        }
+    }
+    CloseWindow();
+}
+
+void ConfirmQuit() {
+    OpenConfirmWindow("Are you SURE you want to quit ? (Y/N) ");
+    if (ReadYesNo() == 'N') {
+        SetWindowStyle(kStyleHideCursor);
+        CloseWindow();
+        return;
+    }
+    if (PrinterHasOutput()) {
+        PrinterWrite(kPrinterCancel);
+        PrinterWrite(kPrinterFormFeed);
+        std::string line = kPrinterFormFeed;
+        PrintLine(line);
+    }
+    // The question, the text viewing window and the status window.
+    CloseWindow();
+    CloseWindow();
+    CloseWindow();
+    FinishRun();
+}
+
+void ToggleOutput() {
+    std::string message;
+    if (!gSettings.OutputToPrinter) {
+        gSettings.OutputToPrinter = 1;
+        ScreenWrite(5, 4, 14, "Printer");
+        message = Centre("* * Output re-directed to the printer. * *", 70, ' ');
+    } else {
+        ScreenWrite(5, 4, 14, "Screen ");
+        gSettings.OutputToPrinter = 0;
+        message = Centre("* * No longer outputing to the printer. * *", 71, ' ');
+    }
+    ScreenWriteCentered(22, 2, 76, 31, message);
+    // A blue-on-blue cell closes the bar.
+    ScreenWriteNext(17, "\r");
+    WindowScrollUp();
+    Delay(gSettings.LineDelay);
+}
+
+bool ToggleHeaderOverride() {
+    SetWindowStyle(kStyleHideCursor);
+    OpenWindow(9, 25, 3, 32, 30, 15, 3, 6);
+    SetWindowTitle(kEdgeTop, kJustifyCentre, 79, " Header Status ");
+    if (!gSettings.HeaderOverride) {
+        WindowWriteCentered(1, "Headers Disabled !");
+        Delay(1500);
+        CloseWindow();
+        return true;
+    }
+    WindowWriteCentered(1, "Headers Enabled !");
+    Delay(1000);
+    CloseWindow();
+    return false;
+}
