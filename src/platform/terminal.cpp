@@ -1,0 +1,336 @@
+// The ncursesw renderer: shows the kit's grid in the terminal and decodes its keys to PC codes.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/kit/cp437.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <ncursesw/curses.h>
+
+namespace {
+
+constexpr long long kFlushIntervalMs = 20;
+constexpr int kEscDelayMs = 25;
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, light grey) in curses numbers.
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+struct Renderer {
+    SCREEN* screen = nullptr;
+    FILE* tty = nullptr;  // /dev/tty when standard input or output is not the terminal
+    int inFd = 0;
+    int outFd = 1;
+    bool active = false;
+    bool dirty = false;
+    long long lastFlushMs = 0;
+    int colours = 0;  // 16, 8, or 0 for a monochrome terminal
+    Cell shadow[kScreenRows][kScreenCols];
+    bool shadowValid = false;
+    int shownCursor = -1;  // the last curs_set value
+};
+
+Renderer g;
+
+// What ncurses wants for a cell: its pair and the attributes it cannot express as a colour.
+void CellStyle(uint8_t attr, attr_t& attrs, short& pair) {
+    int fg = attr & 15;
+    int bg = (attr >> 4) & 7;
+    attrs = (attr & 128) ? A_BLINK : A_NORMAL;
+    pair = 0;
+    if (g.colours == 0) {
+        if (bg != 0) attrs |= A_REVERSE;
+        if (fg >= 8) attrs |= A_BOLD;
+        return;
+    }
+    if (g.colours < 16 && fg >= 8) {
+        attrs |= A_BOLD;
+        fg -= 8;
+    }
+    int p = bg * g.colours + fg + 1;
+    pair = p < COLOR_PAIRS ? static_cast<short>(p) : 0;
+}
+
+void SetUpColours() {
+    g.colours = 0;
+    if (!has_colors() || start_color() != OK) return;
+    g.colours = COLORS >= 16 ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < g.colours; ++fg) {
+            int p = bg * g.colours + fg + 1;
+            if (p >= COLOR_PAIRS) continue;
+            short curses = kPcToCurses[fg & 7];
+            if (fg >= 8) curses = static_cast<short>(curses + 8);
+            init_pair(static_cast<short>(p), curses, kPcToCurses[bg]);
+        }
+    }
+}
+
+// The terminal to draw on: standard input and output when both are one, else /dev/tty.
+bool OpenTerminal() {
+    if (isatty(0) && isatty(1)) {
+        g.screen = newterm(nullptr, stdout, stdin);
+        g.inFd = 0;
+        g.outFd = 1;
+    } else {
+        g.tty = std::fopen("/dev/tty", "r+");
+        if (g.tty == nullptr) return false;
+        g.screen = newterm(nullptr, g.tty, g.tty);
+        g.inFd = g.outFd = fileno(g.tty);
+    }
+    if (g.screen == nullptr && g.tty) {
+        std::fclose(g.tty);
+        g.tty = nullptr;
+    }
+    return g.screen != nullptr;
+}
+
+void Redraw() {
+    g.shadowValid = false;
+    g.shownCursor = -1;
+    clearok(curscr, TRUE);
+    g.dirty = true;
+    FlushScreen();
+}
+
+class TerminalAdapter : public DisplayAdapter {
+  public:
+    void Start() override {
+        if (g.active) return;
+        if (g.screen == nullptr) {
+            // Only the character type: numbers elsewhere keep the C locale's format.
+            std::setlocale(LC_CTYPE, "");
+            if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+                std::setlocale(LC_CTYPE, "C.UTF-8");
+            }
+            if (!OpenTerminal()) return;  // no terminal: the grid alone, keys from the console
+            set_escdelay(kEscDelayMs);
+            raw();
+            noecho();
+            nonl();
+            intrflush(stdscr, FALSE);
+            keypad(stdscr, TRUE);
+            meta(stdscr, TRUE);
+            SetUpColours();
+        }
+        // Also after TerminalEnd: the next refresh takes the terminal back.
+        g.active = true;
+        Redraw();
+    }
+    void Changed() override {
+        g.dirty = true;
+        FlushScreenIfDue();
+    }
+    void Bell() override {
+        if (g.active) beep();
+    }
+};
+
+TerminalAdapter g_adapter;
+
+void PlaceCursor() {
+    int rows = getmaxy(stdscr) < kScreenRows ? getmaxy(stdscr) : kScreenRows;
+    int cols = getmaxx(stdscr) < kScreenCols ? getmaxx(stdscr) : kScreenCols;
+    int row = CursorRow() - 1;
+    int col = CursorCol() - 1;
+    bool onScreen = row < rows && col < cols;
+    if (onScreen) wmove(stdscr, row, col);
+    int want = 0;
+    if (CursorVisible() && onScreen) want = CurrentCursorShape() == CursorShape::HalfBlock ? 2 : 1;
+    if (want != g.shownCursor) {
+        // A terminal without the "very visible" cursor gets the normal one.
+        if (curs_set(want) == ERR && want == 2) curs_set(1);
+        g.shownCursor = want;
+    }
+}
+
+// Waits up to timeoutMs for terminal input; false when nothing came.
+bool WaitInput(int timeoutMs) {
+    pollfd fd{g.inFd, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&fd, 1, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        // The terminal is gone: end as on a hang-up, and do not spin if that is ignored.
+        raise(SIGHUP);
+        poll(nullptr, 0, 100);
+        return false;
+    }
+    return r > 0;
+}
+
+// The PC codes of one ncurses key; count 0 for keys a PC keyboard does not send.
+void DecodeKey(int kind, wint_t key, unsigned char codes[2], int& count) {
+    count = 0;
+    auto extended = [&](int scan) {
+        codes[0] = 0;
+        codes[1] = static_cast<unsigned char>(scan);
+        count = 2;
+    };
+    auto plain = [&](int code) {
+        codes[0] = static_cast<unsigned char>(code);
+        count = 1;
+    };
+    if (kind == KEY_CODE_YES) {
+        if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10))) {
+            extended(kScanF1 + static_cast<int>(key - KEY_F(1)));
+            return;
+        }
+        switch (key) {
+            case KEY_F(11):
+                extended(133);
+                break;
+            case KEY_F(12):
+                extended(134);
+                break;
+            case KEY_HOME:
+            case KEY_A1:
+                extended(kScanHome);
+                break;
+            case KEY_UP:
+                extended(kScanUp);
+                break;
+            case KEY_PPAGE:
+            case KEY_A3:
+                extended(kScanPgUp);
+                break;
+            case KEY_LEFT:
+                extended(kScanLeft);
+                break;
+            case KEY_RIGHT:
+                extended(kScanRight);
+                break;
+            case KEY_END:
+            case KEY_C1:
+                extended(kScanEnd);
+                break;
+            case KEY_DOWN:
+                extended(kScanDown);
+                break;
+            case KEY_NPAGE:
+            case KEY_C3:
+                extended(kScanPgDn);
+                break;
+            case KEY_IC:
+                extended(kScanInsert);
+                break;
+            case KEY_DC:
+                extended(kScanDelete);
+                break;
+            case KEY_ENTER:
+                plain(kKeyEnter);
+                break;
+            case KEY_BACKSPACE:
+                plain(kKeyBackspace);
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    if (key == '\r' || key == '\n') {
+        plain(kKeyEnter);
+    } else if (key == 127 || key == 8) {
+        plain(kKeyBackspace);
+    } else {
+        int byte = UnicodeToCp437(static_cast<char32_t>(key));
+        if (byte > 0) plain(byte);
+    }
+}
+
+}  // namespace
+
+DisplayAdapter* TerminalDisplay() {
+    return &g_adapter;
+}
+
+bool TerminalActive() {
+    return g.active;
+}
+
+void FlushScreenIfDue() {
+    if (!g.dirty || !g.active) return;
+    if (MonotonicMs() - g.lastFlushMs >= kFlushIntervalMs) FlushScreen();
+}
+
+void FlushScreen() {
+    if (!g.active) return;
+    int rows = getmaxy(stdscr) < kScreenRows ? getmaxy(stdscr) : kScreenRows;
+    int cols = getmaxx(stdscr) < kScreenCols ? getmaxx(stdscr) : kScreenCols;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            Cell cell = ScreenCell(r + 1, c + 1);
+            if (g.shadowValid && g.shadow[r][c] == cell) continue;
+            g.shadow[r][c] = cell;
+            attr_t attrs;
+            short pair;
+            CellStyle(cell.attr, attrs, pair);
+            wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[cell.ch]), 0};
+            cchar_t cc;
+            setcchar(&cc, text, attrs, pair, nullptr);
+            // The bottom-right cell reports an error because the cursor cannot advance; it is
+            // written all the same.
+            mvwadd_wch(stdscr, r, c, &cc);
+        }
+    }
+    g.shadowValid = rows == kScreenRows && cols == kScreenCols;
+    PlaceCursor();
+    wnoutrefresh(stdscr);
+    doupdate();
+    g.dirty = false;
+    g.lastFlushMs = MonotonicMs();
+}
+
+void TerminalEnd(bool saveScreen) {
+    if (!g.active) return;
+    g.active = false;
+    curs_set(1);
+    endwin();
+    if (!saveScreen) {
+        static const char kClearHome[] = "\x1b[H\x1b[2J";
+        ssize_t ignored = write(g.outFd, kClearHome, sizeof kClearHome - 1);
+        (void)ignored;
+    }
+}
+
+bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
+    count = 0;
+    if (!g.active) return false;
+    long long deadline = timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
+    wtimeout(stdscr, 0);
+    while (true) {
+        wint_t key = 0;
+        int kind = wget_wch(stdscr, &key);
+        if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
+            Redraw();
+            continue;
+        }
+        if (kind != ERR) {
+            DecodeKey(kind, key, codes, count);
+            if (count > 0) return true;
+            continue;  // a key without a PC code: wait for the next
+        }
+        int wait = -1;
+        if (deadline >= 0) {
+            long long left = deadline - MonotonicMs();
+            if (left <= 0) return false;
+            wait = static_cast<int>(left);
+        }
+        if (!WaitInput(wait) && deadline >= 0 && MonotonicMs() >= deadline) return false;
+    }
+}
