@@ -84,7 +84,7 @@ void DrawSetupWindow() {
     WindowDivider(2);
     WindowWrite(1, 2, "Using Config File: ");
     ScreenWriteNext(kValueAttr, gRun.ConfigPath);
-    if (gRun.ConfigPath == "None found") ScreenWriteNext(kValueAttr, " - Building a new one.");
+    if (gRun.ConfigPath == kConfigNotFound) ScreenWriteNext(kValueAttr, " - Building a new one.");
 }
 
 void AskQuestions() {
