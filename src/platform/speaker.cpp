@@ -42,6 +42,8 @@ int ToneDescriptor() {
 
 }  // namespace
 
+void SetSpeakerLog(SpeakerLog* log) { gLog = log; }
+
 // With a log the answer is fixed at no, so tests behave alike on every terminal.
 bool SpeakerHasTones() {
     return gLog == nullptr && ToneDescriptor() >= 0;

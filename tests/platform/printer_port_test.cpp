@@ -1,0 +1,146 @@
+// The printer port: files, devices and commands standing for LPT1, and its status byte.
+#include "platform/printer_port.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "platform/printer_status.h"
+#include "platform/temp_dir.h"
+
+namespace {
+
+// Each test names its own printer; the environment and the opened port are put back after.
+class PrinterPortTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        unsetenv("QSPOOL_LPT1");
+        unsetenv("QSPOOL_LPT1_STATUS");
+    }
+    void TearDown() override {
+        // Replacing the port drops the old one without judging it; a failing one was tested.
+        Use("/dev/null");
+        ClosePrinterPort();
+        unsetenv("QSPOOL_LPT1");
+        unsetenv("QSPOOL_LPT1_STATUS");
+    }
+    void Use(const std::string& printer) {
+        setenv("QSPOOL_LPT1", printer.c_str(), 1);
+        OpenPrinterPort();
+    }
+    ScratchDir dir;
+};
+
+}  // namespace
+
+TEST(PrinterStatusMapping, DriverStatusToBiosByte) {
+    struct Case {
+        int raw;
+        bool usb;
+        int expected;
+    } cases[] = {
+        {0xD8, false, 144},  // parallel: ready
+        {0x58, false, 16},   // busy
+        {0xD0, false, 152},  // error line active
+        {0xF8, false, 176},  // paper out
+        {0x18, true, 144},   // USB: selected, no error
+        {0x38, true, 176},   // paper empty
+        {0x10, true, 152},   // error
+        {0x08, true, 128},   // not selected
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BiosStatusFromLpStatus(c.raw, c.usb), c.expected)
+            << "raw " << c.raw << (c.usb ? " usb" : " parallel");
+    }
+}
+
+TEST(PrinterStatusMapping, PanelText) {
+    struct Case {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"144\n", 144}, {" 208 \r\n", 208}, {"152\nignored", 152}, {"0", 0}, {"", 8}, {"ready", 8},
+        {"300", 8},     {"-1", 8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StatusFromPanelText(c.text), c.expected) << c.text;
+}
+
+TEST_F(PrinterPortTest, DefaultIsLpt1PrnAppendedInTheCurrentDirectory) {
+    WorkingDirectory here(dir.path());
+    dir.Write("LPT1.PRN", "earlier\r\n");
+    OpenPrinterPort();
+    PrinterWrite("line one\r\n");
+    PrinterWrite("line two\r\n");
+    EXPECT_EQ(PrinterStatusByte(), kPrinterReadyStatus);
+    ClosePrinterPort();
+    EXPECT_EQ(dir.Read("LPT1.PRN"), "earlier\r\nline one\r\nline two\r\n");
+}
+
+TEST_F(PrinterPortTest, StatusQueryAndFlushSendWhatWasGathered) {
+    Use(dir / "out.prn");
+    PrinterWrite("A\r\n");
+    PrinterStatusByte();
+    EXPECT_EQ(dir.Read("out.prn"), "A\r\n");
+    PrinterWrite("B\r\n");
+    PrinterFlush();
+    EXPECT_EQ(dir.Read("out.prn"), "A\r\nB\r\n");
+}
+
+TEST_F(PrinterPortTest, SimulatedPanelIsReadAtEveryQuery) {
+    Use(dir / "out.prn");
+    setenv("QSPOOL_LPT1_STATUS", (dir / "panel").c_str(), 1);
+    EXPECT_EQ(PrinterStatusByte(), 8);  // no panel file yet
+    dir.Write("panel", "152\n");
+    EXPECT_EQ(PrinterStatusByte(), 152);
+    dir.Write("panel", "144\n");
+    EXPECT_EQ(PrinterStatusByte(), 144);
+}
+
+TEST_F(PrinterPortTest, CommandReceivesTheOutput) {
+    Use("|cat > '" + (dir / "piped") + "'");
+    std::string big(100000, 'x');  // more than one gathering buffer
+    PrinterWrite(big);
+    PrinterWrite("end\r\n");
+    ClosePrinterPort();  // waits for the command
+    EXPECT_EQ(dir.Read("piped"), big + "end\r\n");
+}
+
+TEST_F(PrinterPortTest, DeviceWithoutStatusReadsReady) {
+    Use("/dev/null");
+    EXPECT_EQ(PrinterStatusByte(), kPrinterReadyStatus);
+    PrinterWrite("discarded\r\n");
+}
+
+TEST_F(PrinterPortTest, PortThatCannotOpenIsNotReadyAndFailsOnWrite) {
+    Use(dir / "nodir/out.prn");
+    EXPECT_EQ(PrinterStatusByte(), 8);
+    const std::string expected =
+        "Runtime error 101: Disk write error \\(" + (dir / "nodir/out.prn");
+    EXPECT_EXIT(PrinterWrite("x\r\n"), ::testing::ExitedWithCode(101), expected);
+}
+
+TEST_F(PrinterPortTest, FailedWritesEndWithTheRuntimeError) {
+    Use("/dev/full");
+    EXPECT_EXIT(PrinterWrite("x\r\n"), ::testing::ExitedWithCode(160),
+                "Runtime error 160: Device write fault \\(/dev/full\\)");
+
+    // A command that ends at once: the writes after its end fail with a broken pipe.
+    Use("|true");
+    EXPECT_EXIT(
+        {
+            signal(SIGPIPE, SIG_IGN);  // as the session does at start
+            for (;;) {
+                PrinterWrite(std::string(4096, 'x'));
+                PrinterFlush();
+            }
+        },
+        ::testing::ExitedWithCode(160), "Runtime error 160: Device write fault \\(\\|true\\)");
+}
+
+TEST_F(PrinterPortTest, CommandThatFailsIsReportedWhenThePortCloses) {
+    Use("|cat > /dev/null; exit 3");
+    PrinterWrite("x\r\n");
+    EXPECT_EXIT(ClosePrinterPort(), ::testing::ExitedWithCode(160), "Runtime error 160");
+}
