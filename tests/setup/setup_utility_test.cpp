@@ -267,7 +267,7 @@ TEST_F(SetupRunTest, DrawsTheWindowAndWritesTheAnswers) {
     // The user's screen and cursor are back.
     EXPECT_EQ(CellText(25, 1, 11), "user screen");
     EXPECT_EQ(CellText(3, 30, 22), std::string(22, ' '));
-    EXPECT_EQ(OpenWindowCount(), 1);
+    EXPECT_EQ(OpenWindowCount(), 0);
     EXPECT_TRUE(CursorVisible());
     EXPECT_EQ(CursorRow(), 25);
     EXPECT_EQ(CursorCol(), 12);
