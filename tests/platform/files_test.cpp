@@ -59,9 +59,13 @@ TEST(PathNames, ExpandAndSplit) {
     struct Case {
         std::string given, expected;
     } cases[] = {
-        {"a.txt", cwd + "/a.txt"}, {"./sub/../b.txt", cwd + "/b.txt"},
-        {"/x/./y/../z", "/x/z"},   {"/../..", "/"},
-        {"sub/", cwd + "/sub/"},   {"", cwd + "/"},
+        {"a.txt", cwd + "/a.txt"},
+        {"./sub/../b.txt", cwd + "/b.txt"},
+        {"/x/./y/../z", "/x/z"},
+        {"/../..", "/"},
+        {"sub/", cwd + "/sub/"},
+        {"", cwd},
+        {".", cwd},
     };
     for (const Case& c : cases) EXPECT_EQ(ExpandPath(c.given), c.expected) << c.given;
 
