@@ -1,0 +1,383 @@
+// Window kit on the grid: frames, titles, dividers, stacking, direct writes and console output.
+#include "platform/kit/kit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/kit/cp437.h"
+#include "support/fakes.h"
+
+namespace {
+
+std::vector<std::string> g_fatalMessages;
+void RecordFatal(std::string_view message) {
+    g_fatalMessages.emplace_back(message);
+}
+
+// Counts what the kit tells the terminal side.
+struct CountingAdapter : DisplayAdapter {
+    int starts = 0, changes = 0, bells = 0;
+    void Start() override { ++starts; }
+    void Changed() override { ++changes; }
+    void Bell() override { ++bells; }
+};
+
+// A block of the grid as UTF-8 lines, as the user sees it.
+std::string Picture(int top, int left, int rows, int cols) {
+    std::string out;
+    for (int r = top; r < top + rows; ++r) {
+        if (r > top) out += '\n';
+        for (int c = left; c < left + cols; ++c) out += Cp437ToUtf8(ScreenCell(r, c).ch);
+    }
+    return out;
+}
+
+std::vector<Cell> Grid() {
+    std::vector<Cell> cells;
+    for (int r = 1; r <= kScreenRows; ++r) {
+        for (int c = 1; c <= kScreenCols; ++c) cells.push_back(ScreenCell(r, c));
+    }
+    return cells;
+}
+
+class KitTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetKit();
+        SetDisplayAdapter(nullptr);
+        g_fatalMessages.clear();
+        SetKitFatalHandler(RecordFatal);
+    }
+    void TearDown() override {
+        SetDisplayAdapter(nullptr);
+        SetKitFatalHandler(nullptr);
+        ResetKit();
+    }
+};
+
+TEST_F(KitTest, InitWindowingClearsInTheAttributeAndStartsTheAdapter) {
+    CountingAdapter adapter;
+    SetDisplayAdapter(&adapter);
+    ScreenWrite(5, 5, 79, "left over");
+    InitWindowing(31, 1);
+    EXPECT_EQ(adapter.starts, 1);
+    EXPECT_EQ(ScreenCell(5, 5), (Cell{' ', 31}));
+    EXPECT_EQ(ScreenCell(25, 80), (Cell{' ', 31}));
+    EXPECT_EQ(OpenWindowCount(), 0);
+    EXPECT_TRUE(CursorVisible());
+}
+
+TEST_F(KitTest, FrameStylesDrawTheirLinesAndClearTheInside) {
+    struct Case {
+        int style;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {1, "     \n     \n     "}, {2, "┌───┐\n│   │\n└───┘"}, {3, "╔═══╗\n║   ║\n╚═══╝"},
+        {4, "╒═══╕\n│   │\n╘═══╛"}, {5, "╓───╖\n║   ║\n╙───╜"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        ResetKit();
+        ScreenFill(1, 1, 25, 80, 7, 'x');
+        OpenWindow(3, 4, 3, 5, 31, 10, c.style, 6);
+        EXPECT_EQ(Picture(3, 4, 3, 5), c.picture);
+        EXPECT_EQ(ScreenCell(3, 4).attr, 10);  // frame
+        EXPECT_EQ(ScreenCell(4, 8).attr, 10);  // right side
+        EXPECT_EQ(ScreenCell(4, 5).attr, 31);  // inside
+        EXPECT_EQ(ScreenCell(3, 3).ch, 'x');   // outside untouched
+        EXPECT_EQ(ScreenCell(6, 4).ch, 'x');
+        EXPECT_EQ(CursorRow(), 4);  // window cursor at inside (1,1)
+        EXPECT_EQ(CursorCol(), 5);
+    }
+}
+
+TEST_F(KitTest, TitlesAreJustifiedCutAndColoured) {
+    struct Case {
+        int edge, justification, attr;
+        const char* text;
+        const char* line;
+    };
+    // A 20-column window: inside 18 wide, titles cut to 16.
+    const Case cases[] = {
+        {kEdgeTop, kJustifyLeft, 79, "AB", "┌─AB───────────────┐"},
+        {kEdgeTop, kJustifyRight, 79, "AB", "┌───────────────AB─┐"},
+        {kEdgeTop, kJustifyCentre, 79, "AB", "┌────────AB────────┐"},
+        {kEdgeBottom, 3, 79, "ABC", "└───────ABC────────┘"},
+        {kEdgeTop, kJustifyLeft, 79, "0123456789abcdefXYZ", "┌─0123456789abcdef─┐"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetKit();
+        OpenWindow(2, 1, 4, 20, 7, 3, 2, 6);
+        SetWindowTitle(c.edge, c.justification, c.attr, c.text);
+        int row = c.edge == kEdgeTop ? 2 : 5;
+        EXPECT_EQ(Picture(row, 1, 1, 20), c.line);
+        for (int col = 1; col <= 20; ++col) {
+            bool inTitle = ScreenCell(row, col).ch != 0xC4 && col > 1 && col < 20;
+            EXPECT_EQ(ScreenCell(row, col).attr, inTitle ? 79 : 3) << "column " << col;
+        }
+    }
+}
+
+TEST_F(KitTest, TitleWithNegativeAttributeKeepsTheFrameColoursAndClearingErasesIt) {
+    OpenWindow(2, 1, 4, 20, 7, 3, 4, 6);
+    ScreenFill(2, 5, 1, 2, 112, '\xCD');  // a frame line whose colours differ along it
+    SetWindowTitle(kEdgeTop, kJustifyLeft, -1, "Dir");
+    EXPECT_EQ(Picture(2, 1, 1, 8), "╒═Dir═══");
+    EXPECT_EQ(ScreenCell(2, 3).attr, 3);
+    EXPECT_EQ(ScreenCell(2, 5).attr, 112);
+    WindowClearFrameLine(kEdgeTop);
+    EXPECT_EQ(Picture(2, 1, 1, 20), "╒══════════════════╕");
+    EXPECT_EQ(ScreenCell(2, 5).attr, 3);
+}
+
+TEST_F(KitTest, DividersJoinTheFrame) {
+    struct Case {
+        int frame, divider;  // divider 0: the frame's own style
+        const char* line;
+    };
+    const Case cases[] = {
+        {4, 2, "├────┤"}, {3, 5, "╟────╢"}, {4, 0, "╞════╡"}, {2, 0, "├────┤"},
+        {5, 0, "╟────╢"}, {3, 0, "╠════╣"}, {2, 3, "╞════╡"}, {3, 1, "║    ║"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ResetKit();
+        OpenWindow(2, 1, 6, 6, 15, 3, c.frame, 1);
+        if (c.divider) SetFrameStyle(c.divider);
+        WindowDivider(2);
+        EXPECT_EQ(Picture(4, 1, 1, 6), c.line);  // screen row = top + 2
+        EXPECT_EQ(ScreenCell(4, 3).attr, 3);
+        EXPECT_EQ(Picture(3, 1, 1, 1), Picture(5, 1, 1, 1));  // neighbours keep the side
+    }
+}
+
+TEST_F(KitTest, ClosingWindowsRestoresExactlyWhatLayBeneath) {
+    InitWindowing(7, 1);
+    ScreenWrite(1, 1, 15, "Banner line");
+    OpenWindow(2, 1, 10, 80, 15, 3, 4, 1);
+    WindowWrite(1, 1, "status");
+    SetWindowStyle(kStyleHideCursor);
+    OpenWindow(12, 1, 12, 80, 7, 3, 4, 2);
+    WindowGoto(3, 4);
+    const std::vector<Cell> before = Grid();
+    const int row = CursorRow(), col = CursorCol();
+    const bool visible = CursorVisible();
+    EXPECT_FALSE(visible);
+
+    SetWindowStyle(kStylePlain);
+    OpenWindow(8, 10, 6, 40, 79, 15, 2, 6);
+    WindowWrite(1, 1, "Are you sure ?");
+    EXPECT_TRUE(CursorVisible());
+    SetWindowStyle(kStyleGrow | kStyleHideCursor);
+    OpenWindow(10, 30, 8, 30, 30, 15, 3, 3);
+    EXPECT_EQ(OpenWindowCount(), 4);
+    CloseWindow();
+    EXPECT_EQ(Picture(8, 10, 1, 40), "┌──────────────────────────────────────┐");
+    CloseWindow();
+
+    EXPECT_EQ(Grid(), before) << ScreenDump();
+    EXPECT_EQ(CursorRow(), row);
+    EXPECT_EQ(CursorCol(), col);
+    EXPECT_EQ(CursorVisible(), visible);
+    EXPECT_EQ(OpenWindowCount(), 2);
+    CloseWindow();
+    CloseWindow();
+    CloseWindow();  // the base window stays
+    EXPECT_EQ(OpenWindowCount(), 0);
+    EXPECT_EQ(Picture(1, 1, 2, 11), "Banner line\n           ");
+}
+
+TEST_F(KitTest, GrowingWindowEndsAsAPlainOneAndShowsItsSteps) {
+    OpenWindow(5, 5, 10, 30, 31, 14, 3, 6);
+    WindowWrite(1, 1, "x");
+    const std::vector<Cell> plain = Grid();
+    ResetKit();
+    CountingAdapter adapter;
+    SetDisplayAdapter(&adapter);
+    SetWindowStyle(kStyleGrow);
+    OpenWindow(5, 5, 10, 30, 31, 14, 3, 6);
+    WindowWrite(1, 1, "x");
+    EXPECT_EQ(Grid(), plain);
+    EXPECT_GE(adapter.changes, 3);
+}
+
+TEST_F(KitTest, TooManyWindowsCallsTheFatalHandler) {
+    for (int i = 0; i < 20; ++i) OpenWindow(1 + i, 1 + i, 3, 10, 7, 7, 2, 6);
+    EXPECT_TRUE(g_fatalMessages.empty());
+    OpenWindow(1, 1, 3, 10, 7, 7, 2, 6);
+    ASSERT_EQ(g_fatalMessages.size(), 1u);
+    EXPECT_EQ(OpenWindowCount(), 20);
+    while (OpenWindowCount() > 0) CloseWindow();
+    EXPECT_EQ(ScreenDump().find_first_not_of(" \n"), std::string::npos) << ScreenDump();
+}
+
+TEST_F(KitTest, WritesOutsideTheScreenAreClipped) {
+    ScreenWrite(0, 1, 7, "above");
+    ScreenWrite(26, 1, 7, "below");
+    ScreenWrite(3, -2, 14, "abcdef");
+    ScreenWrite(4, 78, 14, "xyz-overflow");
+    ScreenFill(24, 79, 5, 5, 79, '#');
+    std::vector<Cell> corner(4);
+    SaveScreenArea(25, 80, 2, 2, corner.data());
+    RestoreScreenArea(25, 80, 2, 2, corner.data());
+    OpenWindow(20, 70, 10, 20, 7, 7, 2, 6);  // cut to rows 20-25, columns 70-80
+    WindowWrite(1, 1, "0123456789ABCDEF");   // cut at the inside's right edge
+    EXPECT_EQ(Picture(3, 1, 1, 3), "def");
+    EXPECT_EQ(Picture(4, 78, 1, 3), "xyz");
+    EXPECT_EQ(Picture(20, 70, 1, 11), "┌─────────┐");
+    EXPECT_EQ(Picture(21, 70, 1, 11), "│012345678│");
+    EXPECT_EQ(Picture(25, 70, 1, 11), "└─────────┘");
+    EXPECT_TRUE(g_fatalMessages.empty());
+    OpenWindow(25, 80, 3, 3, 7, 7, 2, 6);  // no room for a frame
+    EXPECT_EQ(g_fatalMessages.size(), 1u);
+}
+
+TEST_F(KitTest, ScreenWriteCenteredStartsAtTheRoundedDownMiddle) {
+    struct Case {
+        int left, right;
+        const char* text;
+        int start;
+    };
+    const Case cases[] = {
+        {1, 80, "Quillon v4.0", 35}, {1, 80, "abc", 39},  {10, 11, "ab", 10},
+        {5, 5, "abcd", 3},           {1, 2, "abcde", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetKit();
+        ScreenFill(1, 1, 1, 80, 2, '.');
+        ScreenWriteCentered(1, c.left, c.right, 15, c.text);
+        std::string expected(80, '.');
+        int len = static_cast<int>(std::string_view(c.text).size());
+        for (int i = 0; i < len; ++i) {
+            int col = c.start + i;
+            if (col >= 1 && col <= 80) expected[col - 1] = c.text[i];
+        }
+        EXPECT_EQ(Picture(1, 1, 1, 80), expected);
+        int firstCol = c.start < 1 ? 1 : c.start;
+        EXPECT_EQ(ScreenCell(1, firstCol).attr, 15);
+        if (c.start > 1) {
+            EXPECT_EQ(ScreenCell(1, c.start - 1).attr, 2);
+        }
+    }
+}
+
+TEST_F(KitTest, DirectWritesContinueAndTheCursorFollowsTheLastWrite) {
+    OpenWindow(6, 8, 12, 64, 7, 10, 2, 6);
+    WindowWrite(1, 2, "Configuration File : ");
+    ScreenWriteNext(14, "QSCONFIG.CFG");
+    EXPECT_EQ(Picture(7, 10, 1, 33), "Configuration File : QSCONFIG.CFG");
+    EXPECT_EQ(ScreenCell(7, 30).attr, 7);
+    EXPECT_EQ(ScreenCell(7, 31).attr, 14);
+
+    ScreenWrite(20, 30, 31, "Choose letter for help: ");
+    WindowCursorRestore();
+    EXPECT_EQ(CursorRow(), 20);
+    EXPECT_EQ(CursorCol(), 54);
+
+    // A negative attribute writes characters only.
+    ScreenWrite(7, 31, -1, "XY");
+    EXPECT_EQ(ScreenCell(7, 31), (Cell{'X', 14}));
+    EXPECT_EQ(ScreenCell(7, 30).attr, 7);
+    ScreenWriteNext(-1, "Z");
+    EXPECT_EQ(ScreenCell(7, 33), (Cell{'Z', 14}));
+}
+
+TEST_F(KitTest, WindowLinesClearCentreAndScroll) {
+    OpenWindow(1, 1, 5, 12, 31, 3, 2, 6);  // inside rows 2-4, columns 2-11
+    WindowWrite(1, 1, "one");
+    WindowWrite(2, 1, "two");
+    WindowWrite(3, 1, "three");
+    WindowScrollUp();
+    EXPECT_EQ(Picture(2, 2, 3, 10), "two       \nthree     \n          ");
+    EXPECT_EQ(ScreenCell(4, 2).attr, 31);
+    WindowWriteCentered(3, "mid");
+    EXPECT_EQ(Picture(4, 2, 1, 10), "   mid    ");
+    WindowClearLine(1);
+    EXPECT_EQ(Picture(2, 2, 1, 10), "          ");
+    WindowGoto(2, 5);
+    EXPECT_EQ(CursorRow(), 3);
+    EXPECT_EQ(CursorCol(), 6);
+    WindowClear();
+    EXPECT_EQ(Picture(2, 2, 3, 10), "          \n          \n          ");
+    EXPECT_EQ(CursorRow(), 2);
+    EXPECT_EQ(CursorCol(), 2);
+    EXPECT_EQ(Picture(1, 1, 1, 12), "┌──────────┐");  // the frame stays
+}
+
+TEST_F(KitTest, ConsoleOutputWrapsScrollsAndActsOnControlCodes) {
+    CountingAdapter adapter;
+    SetDisplayAdapter(&adapter);
+    OpenWindow(12, 1, 5, 80, 7, 3, 4, 2);  // inside rows 13-15, 78 wide
+    const std::string full(78, 'a');
+    ConsoleWriteLine(full);  // fills the row; the wrap and CR LF leave an empty row
+    ConsoleWrite("xy\x08Z");
+    EXPECT_EQ(Picture(13, 2, 1, 78), full);
+    EXPECT_EQ(Picture(14, 2, 1, 3), "   ");
+    EXPECT_EQ(Picture(15, 2, 1, 3), "xZ ");
+    EXPECT_EQ(CursorRow(), 15);
+    EXPECT_EQ(CursorCol(), 4);
+
+    ConsoleWrite("\rq\a\x01\n");  // CR to column 1, BEL rings, 1 shows as its glyph, LF scrolls
+    EXPECT_EQ(adapter.bells, 1);
+    EXPECT_EQ(Picture(14, 2, 1, 3), "q☺ ");
+    EXPECT_EQ(Picture(15, 2, 1, 3), "   ");
+    EXPECT_EQ(Picture(13, 1, 1, 2), "│ ");  // the frame stays while the inside scrolls
+    EXPECT_EQ(CursorRow(), 15);
+    EXPECT_EQ(CursorCol(), 4);
+    ConsoleWrite("\x08\x08\x08\x08\x08");  // backspace stops at the left edge, erases nothing
+    EXPECT_EQ(CursorCol(), 2);
+    EXPECT_EQ(ScreenCell(14, 2).ch, 'q');
+}
+
+TEST_F(KitTest, CursorVisibilityFollowsStyleAndMode) {
+    SetWindowStyle(kStyleHideCursor);
+    OpenWindow(2, 1, 10, 80, 15, 3, 4, 1);
+    EXPECT_FALSE(CursorVisible());
+    SetWindowStyle(kStylePlain);
+    OpenWindow(16, 10, 3, 60, 79, 15, 2, 6);
+    EXPECT_TRUE(CursorVisible());
+    SetCursorMode(kCursorHidden);
+    EXPECT_FALSE(CursorVisible());
+    SetCursorMode(kCursorVisible);
+    SetCursorShape(CursorShape::HalfBlock);
+    EXPECT_TRUE(CursorVisible());
+    CloseWindow();
+    EXPECT_FALSE(CursorVisible());
+    EXPECT_EQ(CurrentCursorShape(), CursorShape::HalfBlock);
+    SetCursorMode(kCursorVisible);  // the end stage shows the cursor with windows still open
+    EXPECT_TRUE(CursorVisible());
+}
+
+TEST(Cp437Test, GlyphsAndReverseLookup) {
+    EXPECT_EQ(Cp437ToUtf8(0), " ");
+    EXPECT_EQ(Cp437ToUtf8(1), "☺");
+    EXPECT_EQ(Cp437ToUtf8(127), "⌂");
+    EXPECT_EQ(Cp437ToUtf8(0xCD), "═");
+    EXPECT_EQ(Cp437ToUtf8(0xFE), "■");
+    EXPECT_EQ(Cp437ToUtf8(255), "\u00A0");
+    for (int b = 1; b < 255; ++b) {
+        EXPECT_EQ(UnicodeToCp437(kCp437ToUnicode[b]), b == 32 ? 32 : b) << b;
+    }
+    EXPECT_EQ(UnicodeToCp437(U'é'), 0x82);
+    EXPECT_EQ(UnicodeToCp437(U'\x1b'), 27);
+    EXPECT_EQ(UnicodeToCp437(U'€'), -1);
+}
+
+TEST(KeyQueueTest, ExtendedKeyLeavesItsSecondCodeWaiting) {
+    FakePlatform fake;
+    fake.keys.PushExtended(kScanDown);
+    fake.keys.Push('y');
+    ASSERT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), 0);
+    EXPECT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), 'P');  // the Down arrow's second code
+    EXPECT_EQ(ReadKey(), 'y');
+    EXPECT_FALSE(KeyPressed());
+}
+
+}  // namespace
