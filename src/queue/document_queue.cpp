@@ -32,6 +32,8 @@ void InitQueue() {
 }
 
 void QueueFileSpec(std::string_view spec) {
+    // No file name holds a NUL byte; the system calls would see only the part before it.
+    if (spec.find('\0') != std::string_view::npos) return;
     std::string expanded = ExpandPath(spec);
     std::string dir = ResolveCaseBlind(SplitPath(expanded).Dir);
     if (dir.empty() || dir.back() != '/') dir += '/';

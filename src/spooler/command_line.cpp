@@ -58,6 +58,12 @@ void EnterDesqviewMode() {
     }
 }
 
+[[noreturn]] void ReportMissingWorkFile(const std::string& name) {
+    StdoutWriteLine();
+    StdoutWriteLine("ERROR:  Work file (" + name + ") not found!");
+    ExitProgram(1);
+}
+
 }  // namespace
 
 std::vector<std::string> CommandLineWords(std::string_view line) {
@@ -180,11 +186,10 @@ void LoadWorkFile(std::string_view word) {
     std::string name = TruncateText(kCommandLineMax, word.size() > 4 ? word.substr(4) : "");
     LineReader reader;
     auto buffer = std::make_unique<char[]>(kWorkFileBufferSize);
-    if (name.empty() ||
-        ReaderOpen(reader, name, kWorkFileBufferSize, buffer.get()) != kReaderDone) {
-        StdoutWriteLine();
-        StdoutWriteLine("ERROR:  Work file (" + name + ") not found!");
-        ExitProgram(1);
+    // A NUL byte would cut the name short and open another file.
+    bool unusable = name.empty() || name.find('\0') != std::string::npos;
+    if (unusable || ReaderOpen(reader, name, kWorkFileBufferSize, buffer.get()) != kReaderDone) {
+        ReportMissingWorkFile(name);
     }
     StdoutWriteLine();
     StdoutWrite("Loading work file. ");
@@ -201,11 +206,7 @@ void LoadWorkFile(std::string_view word) {
     ReaderClose(reader);
     // A file that opens but cannot be read (a directory, an I/O error) is as unusable as a
     // missing one.
-    if (result != kReaderEndOfFile) {
-        StdoutWriteLine();
-        StdoutWriteLine("ERROR:  Work file (" + name + ") not found!");
-        ExitProgram(1);
-    }
+    if (result != kReaderEndOfFile) ReportMissingWorkFile(name);
 }
 
 void ProcessWorkFileLine(std::string_view line) {
