@@ -29,7 +29,15 @@ class SessionDisplay : public DisplayAdapter {
   public:
     void Start() override {
         StdoutFlush();
+        // A termination signal during the take-over waits until the terminal counts as taken,
+        // so that the handler's restore does not miss a half-taken terminal.
+        sigset_t ending, old;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        sigaddset(&ending, SIGHUP);
+        sigprocmask(SIG_BLOCK, &ending, &old);
         TerminalDisplay()->Start();
+        sigprocmask(SIG_SETMASK, &old, nullptr);
     }
     void Changed() override { TerminalDisplay()->Changed(); }
     void Bell() override { TerminalDisplay()->Bell(); }
@@ -131,6 +139,7 @@ void RuntimeError(int code, std::string_view reason) {
     int n = std::snprintf(line, sizeof line, "Runtime error %d: %.*s\n", code,
                           static_cast<int>(reason.size()), reason.data());
     std::size_t length = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof line - 1);
+    if (length > 0) line[length - 1] = '\n';  // a cut reason still ends its line
     if (inRuntimeError) {
         // A second failure while ending: report it and leave without further clean-up.
         WriteStderr(line, length);
