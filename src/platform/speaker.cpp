@@ -42,7 +42,9 @@ int ToneDescriptor() {
 
 }  // namespace
 
-void SetSpeakerLog(SpeakerLog* log) { gLog = log; }
+void SetSpeakerLog(SpeakerLog* log) {
+    gLog = log;
+}
 
 // With a log the answer is fixed at no, so tests behave alike on every terminal.
 bool SpeakerHasTones() {
@@ -88,6 +90,8 @@ void TerminalBell() {
         TerminalDisplay()->Bell();
         return;
     }
+    // A bell byte in redirected output would only be noise in a file.
+    if (!isatty(STDOUT_FILENO)) return;
     StdoutWrite("\a");
     StdoutFlush();
 }

@@ -91,9 +91,15 @@ TEST(Speaker, LogAddsUpInsteadOfSoundingAndSleeping) {
     EXPECT_EQ(log.DelayedMs, 95);
 }
 
-TEST(WaysOut, RuntimeErrorAndHeapExhaustion) {
+TEST(WaysOut, RuntimeErrorIsOneLineAndItsExitCode) {
     EXPECT_EXIT(RuntimeError(101, "Disk write error (LPT1.PRN)"), ::testing::ExitedWithCode(101),
                 "^Runtime error 101: Disk write error \\(LPT1.PRN\\)\n$");
+    // A reason too long for the line is cut, and the line still ends.
+    EXPECT_EXIT(RuntimeError(160, std::string(2000, 'r')), ::testing::ExitedWithCode(160),
+                "^Runtime error 160: r+\n$");
+}
+
+TEST(WaysOut, HeapExhaustion) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reports a failed allocation itself";
 #else
