@@ -1,0 +1,263 @@
+// A private CUPS server for tests: cupsd on a socket in a temporary directory, with queues that
+// print to files. Header only, so that unit and end-to-end tests share it without a library.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace cups_test {
+
+inline std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteWholeFile(const std::string& path, const std::string& text, int mode = 0644) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+// Polls `condition` until it holds or the deadline passes.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace cups_test
+
+class CupsTestServer {
+  public:
+    CupsTestServer() { Start(); }
+    ~CupsTestServer() {
+        Stop();
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+    CupsTestServer(const CupsTestServer&) = delete;
+    CupsTestServer& operator=(const CupsTestServer&) = delete;
+
+    bool Running() const { return pid_ > 0; }
+    // Why the server could not start (for a skip message); empty when it runs.
+    const std::string& Error() const { return error_; }
+    const std::string& Dir() const { return dir_; }
+    // The value of CUPS_SERVER for clients of this server.
+    std::string Socket() const { return dir_ + "/cups.sock"; }
+    // The file a queue's device writes; each job overwrites it.
+    std::string DeviceFile(const std::string& queue) const { return dir_ + "/" + queue + ".out"; }
+
+    // Adds an enabled queue on a file device. Its filter passes the raw bytes through and keeps
+    // a copy of each job's bytes, so that tests can read every job, not only the last. The
+    // shell lines of `filterPrologue` run before (for example to report a printer state).
+    bool AddQueue(const std::string& queue, const std::string& filterPrologue = "") {
+        std::string filter = dir_ + "/bin/filter/" + queue + "-filter";
+        cups_test::WriteWholeFile(filter,
+                                  "#!/bin/sh\n" + filterPrologue +
+                                      "\nif [ -n \"$6\" ]; then src=\"$6\"; else src=-; fi\n"
+                                      "cat \"$src\" | tee \"" +
+                                      dir_ + "/jobs/" + queue + "-$(printf %06d \"$1\")\"\n",
+                                  0755);
+        std::string ppd = dir_ + "/" + queue + ".ppd";
+        cups_test::WriteWholeFile(ppd,
+                                  "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n"
+                                  "*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+                                  "*LanguageEncoding: ISOLatin1\n*PCFileName: \"QSTEST.PPD\"\n"
+                                  "*Manufacturer: \"Test\"\n*Product: \"(Raw file printer)\"\n"
+                                  "*ModelName: \"Raw file printer\"\n"
+                                  "*ShortNickName: \"Raw file printer\"\n"
+                                  "*NickName: \"Raw file printer\"\n*PSVersion: \"(3010.000) 0\"\n"
+                                  "*cupsFilter: \"application/vnd.cups-raw 0 " +
+                                      queue + "-filter\"\n");
+        return Tool({"lpadmin", "-p", queue, "-v", "file://" + DeviceFile(queue), "-P", ppd, "-E"});
+    }
+
+    // Runs a CUPS client program (lpadmin, cupsdisable, lpstat, ...) against this server.
+    bool Tool(const std::vector<std::string>& args, std::string* output = nullptr) const {
+        std::string capture = dir_ + "/tool.out";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, capture.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        std::vector<std::string> env = {"CUPS_SERVER=" + Socket()};
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::strncmp(*e, "CUPS_SERVER=", 12) != 0) env.push_back(*e);
+        }
+        pid_t pid = -1;
+        int rc = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, Pointers(args).data(),
+                              Pointers(env).data());
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        bool ok = rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 0;
+        if (output != nullptr) *output = cups_test::ReadWholeFile(capture);
+        return ok;
+    }
+
+    // Waits until the queue holds no job that is not completed.
+    bool WaitForJobsDone(const std::string& queue, int timeoutMs = 10000) const {
+        return cups_test::WaitUntil(
+            [&] {
+                std::string out;
+                return Tool({"lpstat", "-o", queue}, &out) && out.empty();
+            },
+            timeoutMs);
+    }
+
+    // The bytes of every job the queue has printed, in job order.
+    std::vector<std::string> JobBytes(const std::string& queue) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/jobs")) {
+            std::string name = entry.path().filename().string();
+            if (name.starts_with(queue + "-")) names.push_back(entry.path().string());
+        }
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> jobs;
+        for (const std::string& name : names) jobs.push_back(cups_test::ReadWholeFile(name));
+        return jobs;
+    }
+
+    std::string ErrorLog() const { return cups_test::ReadWholeFile(dir_ + "/log/error_log"); }
+
+    // Ends the server (SIGTERM to its process id) and waits for it.
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+  private:
+    static std::vector<char*> Pointers(const std::vector<std::string>& words) {
+        std::vector<char*> pointers;
+        for (const std::string& w : words) pointers.push_back(const_cast<char*>(w.c_str()));
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
+    void Start() {
+        char pattern[] = "/tmp/qscups.XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            error_ = "cannot create a temporary directory";
+            return;
+        }
+        dir_ = pattern;
+        // cupsd runs its filters as an unprivileged user, which must reach the files here.
+        chmod(dir_.c_str(), 0755);
+        for (const char* sub : {"/bin", "/bin/filter", "/bin/daemon", "/spool", "/cache", "/state",
+                                "/log", "/jobs"}) {
+            std::filesystem::create_directory(dir_ + sub);
+            chmod((dir_ + sub).c_str(), 0755);
+        }
+        chmod((dir_ + "/jobs").c_str(), 0777);
+        std::error_code ec;
+        std::filesystem::create_symlink("/usr/lib/cups/daemon/cups-exec",
+                                        dir_ + "/bin/daemon/cups-exec", ec);
+        cups_test::WriteWholeFile(dir_ + "/cupsd.conf", "Listen " + Socket() +
+                                                            "\n"
+                                                            "LogLevel warn\n"
+                                                            "Browsing No\n"
+                                                            "WebInterface No\n"
+                                                            "DefaultAuthType None\n"
+                                                            "<Location />\n"
+                                                            "  Order allow,deny\n"
+                                                            "  Allow all\n"
+                                                            "</Location>\n"
+                                                            "<Policy default>\n"
+                                                            "  <Limit All>\n"
+                                                            "    Order deny,allow\n"
+                                                            "  </Limit>\n"
+                                                            "</Policy>\n");
+        std::string files = "ServerRoot " + dir_ + "\nRequestRoot " + dir_ + "/spool\nStateDir " +
+                            dir_ + "/state\nCacheDir " + dir_ + "/cache\nServerBin " + dir_ +
+                            "/bin\nErrorLog " + dir_ + "/log/error_log\nAccessLog " + dir_ +
+                            "/log/access_log\nPageLog " + dir_ + "/log/page_log\nPrintcap " + dir_ +
+                            "/printcap\nFileDevice Yes\n";
+        if (geteuid() == 0) files += "SystemGroup root\n";
+        cups_test::WriteWholeFile(dir_ + "/cups-files.conf", files);
+
+        if (access("/usr/sbin/cupsd", X_OK) != 0) {
+            error_ = "/usr/sbin/cupsd is not installed (Debian package cups-daemon)";
+            return;
+        }
+        pid_t pid = fork();
+        if (pid < 0) {
+            error_ = "cannot fork";
+            return;
+        }
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a crashed test
+            int out = open((dir_ + "/log/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, STDOUT_FILENO);
+                dup2(out, STDERR_FILENO);
+            }
+            std::string conf = dir_ + "/cupsd.conf", filesConf = dir_ + "/cups-files.conf";
+            execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", filesConf.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        pid_ = pid;
+        bool exited = false;
+        bool answers = cups_test::WaitUntil(
+            [&] {
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                    exited = true;
+                    return true;
+                }
+                return Connects();
+            },
+            15000);
+        if (exited || !answers) {
+            if (exited) pid_ = -1;
+            Stop();
+            error_ = "cupsd did not start: " + cups_test::ReadWholeFile(dir_ + "/log/stderr") +
+                     ErrorLog();
+        }
+    }
+
+    bool Connects() const {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string path = Socket();
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return ok;
+    }
+
+    std::string dir_;
+    std::string error_;
+    pid_t pid_ = -1;
+};
