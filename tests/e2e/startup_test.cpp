@@ -1,0 +1,261 @@
+// qspool's console stage as a process: listings, usage, sensor test, every start-up error, and
+// one whole run that prints what the command line and a work file queue.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
+
+// Sensor off, duplicates on, screen not saved, page length 250, 600 CPS, page numbers, headers,
+// stamp, edge watch off, margin 10, width 132.
+const std::string kUserConfig = Bytes({0, 1, 0, 250, 0, 88, 2, 1, 1, 1, 0, 10, 0, 132, 0});
+
+const std::string kBuiltInListing =
+    "\n**  Quillon Default Values  ** \n\n"
+    "Duplicate docs allowed = No \nSave initial screen    = Yes\n"
+    "Source code date/time  = No \nPrint page numbers     = No \n"
+    "Print page headers     = No \nPrint sensor on        = Yes\n"
+    "Watch edge for runoff  = No \n\n"
+    "Page length set to     = 63\nPrinter CPS set to     = 160\n"
+    "Page width set to      = 80\nLeft margin set to     = 0\n\n";
+
+const std::string kUsagePage1 =
+    "Quillon version 4.0\n"
+    "Syntax: QSPOOL filename(s)  or\n"
+    "        QSPOOL /switche(s) filename(s) /switche(s)\n"
+    " I.E.   QSPOOL /PP+ /DT+ TEST.DOC /S- README.TXT\n"
+    "\n"
+    "   Options:\n"
+    "   /CO:xx       Number of copies to print per doc, 1-99\n"
+    "   /DD+ or -    Duplicate documents in Queue\n"
+    "   /DM          Display Quillon default values\n"
+    "   /DC          Display User Configuration File defaults\n"
+    "   /DV          Enable Quillon to run in DESQview\n"
+    "   /DT+ or -    Print current date & time document was printed(MANUAL MODE)\n"
+    "   /H or /?     Displays this help screen\n"
+    "   /LM:xxx      Set Left margin(MANUAL mode only)\n"
+    "   /OP          Output document to printer(default)\n"
+    "   /OS          Output document to screen only\n"
+    "   /PH+ or -    Print a header comment at top of each page(MANUAL MODE)\n"
+    "   /PL:xxx      Set page length\n"
+    "   /PN+ or -    Print page-numbers (MANUAL MODE) \n"
+    "   /PS:xxxx     Set your printer speed in characters per second\n"
+    "   /PW:xxx      Set page width (MANUAL mode only)\n"
+    "\n"
+    "            *** Tap any key for more ***\n";
+
+const std::string kUsagePage2 =
+    "\n"
+    "Syntax: QSPOOL filename(s)  or\n"
+    "        QSPOOL /switche(s) filename(s) /switch(s)\n"
+    " I.E.   QSPOOL /PN+ /DT+ TEST.DOC /S+ README.TXT\n"
+    "\n"
+    "   /S+ or -     Print sensor\n"
+    "   /SS+ or -    Save the video screen & restore when finished\n"
+    "   /ST          Print sensor test\n"
+    "   /WE+ or -    'Watch Edge ' - keep text within page margin\n"
+    "   /WF:filename Work file\n"
+    "\n"
+    "Note: The wildcards * & ? are accepted in the filename. Switches are not\n"
+    "case sensitive. Enter them in either upper or lower case.  Also,\n"
+    "the characters `+' and `-' in a switch mean you are either\n"
+    "turning something on(+) or off(-).\n"
+    "\n";
+
+const std::string kSensorIntro =
+    "\n"
+    "Quillon v4.0 Print Sensor Test\n"
+    "\n"
+    "This  procedure  will  tell  you  whether or not you will be able to\n"
+    "utilize the built-in printer sensing option. You should try this test\n"
+    "with your printer both on and off for best results.\n"
+    "\n"
+    "If  the  results of this test do not reflect the true status of your\n"
+    "printer then you should always run Quillon with the print sensor\n"
+    "off. \n"
+    "\n"
+    "Press any key to run the test...\n"
+    "\n";
+
+const std::string kEmptyQueue =
+    "\nNo dcuments found to print !\nType `QS4B /h' or `QS4B /?' for help.\n\n";
+
+class StartupTest : public ::testing::Test {
+  protected:
+    // A configuration file in the current directory spares every run the "not found" pause.
+    StartupTest() { cwd.Write("QSCONFIG.CFG", kUserConfig); }
+
+    RunOptions Options(std::vector<std::string> args) const {
+        RunOptions options;
+        options.args = std::move(args);
+        options.cwd = cwd.path();
+        options.env["QSPOOL_LPT1"] = cwd.File("printer.out");
+        options.env["QSPOOL"] = elsewhere.path();
+        return options;
+    }
+    ConsoleResult Run(std::vector<std::string> args, std::string input = {}) const {
+        RunOptions options = Options(std::move(args));
+        options.input = std::move(input);
+        return RunConsoleProgram(QSPOOL_BIN, options);
+    }
+
+    TempDir cwd;
+    TempDir elsewhere;
+};
+
+TEST_F(StartupTest, ListingsShowTheSettingsAsTheSwitchFindsThem) {
+    const struct {
+        std::vector<std::string> args;
+        std::string output;
+    } cases[] = {
+        {{"/dm"}, kBuiltInListing},
+        {{"/DM", "/PL:100"}, kBuiltInListing},
+        {{"/PL:100", "/DM"},
+         "\n**  Quillon Default Values  ** \n\n"
+         "Duplicate docs allowed = No \nSave initial screen    = Yes\n"
+         "Source code date/time  = No \nPrint page numbers     = No \n"
+         "Print page headers     = No \nPrint sensor on        = Yes\n"
+         "Watch edge for runoff  = No \n\n"
+         "Page length set to     = 100\nPrinter CPS set to     = 160\n"
+         "Page width set to      = 80\nLeft margin set to     = 0\n\n"},
+        {{"/DC"},
+         "\n**  User Configuration File default values **\n\n"
+         "Duplicate docs allowed = Yes\nSave initial screen    = No \n"
+         "Source code date/time  = Yes\nPrint page numbers     = Yes\n"
+         "Print page headers     = Yes\nPrint sensor on        = No \n"
+         "Watch edge for runoff  = No \n\n"
+         "Page length set to     = 250\nPrinter CPS set to     = 600\n"
+         "Page width set to      = 132\nLeft margin set to     = 10\n\n"},
+        // The file is not read because of /DM, so /DC lists the start values under its heading.
+        {{"/DC", "/DM"},
+         "\n**  User Configuration File default values **" +
+             kBuiltInListing.substr(kBuiltInListing.find("\n\n"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        ConsoleResult result = Run(c.args);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.exitCode, 0);
+    }
+}
+
+TEST_F(StartupTest, ConfigFileListingWithoutAnyFileIsOneEmptyLine) {
+    std::remove(cwd.File("QSCONFIG.CFG").c_str());
+    ConsoleResult result = Run({"/dc"});
+    EXPECT_EQ(result.output, "\nNo configuration file found...\n\n");
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST_F(StartupTest, ConfigFileFromTheQspoolDirectory) {
+    std::remove(cwd.File("QSCONFIG.CFG").c_str());
+    elsewhere.Write("qsconfig.cfg", kUserConfig);
+    ConsoleResult result = Run({"/DC"});
+    EXPECT_NE(result.output.find("Page width set to      = 132\n"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST_F(StartupTest, UsageShowsTwoPagesAndOneByteTurnsThePage) {
+    for (const char* word : {"/H", "/?", "/help"}) {
+        SCOPED_TRACE(word);
+        ConsoleResult result = Run({word}, "x");
+        EXPECT_EQ(result.output, kUsagePage1 + kUsagePage2);
+        EXPECT_EQ(result.exitCode, 1);
+    }
+}
+
+TEST_F(StartupTest, SensorTestReportsThePortAndEndsWithCode1) {
+    const struct {
+        const char* status;
+        const char* verdict;
+    } cases[] = {
+        {"144\n", "The sensor shows your printer to be on-line.\n"},
+        {"8\n", "The sensor shows your printer to be off-line.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        cwd.Write("status", c.status);
+        RunOptions options = Options({"/st"});
+        options.env["QSPOOL_LPT1_STATUS"] = cwd.File("status");
+        options.input = " ";
+        ConsoleResult result = RunConsoleProgram(QSPOOL_BIN, options);
+        EXPECT_EQ(result.output, kSensorIntro + c.verdict + "\nEnd of test.\n");
+        EXPECT_EQ(result.exitCode, 1);
+    }
+}
+
+TEST_F(StartupTest, StartUpErrorsReportAndEndBeforeTheScreenIsTaken) {
+    cwd.Write("A.TXT", "text\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string output;
+    } cases[] = {
+        {{"A.TXT", "/x"},
+         "\nThe switch `/X' is invalid !\n\n"
+         "Type \" QS4B /H or /? \" for a listing of all valid switches.\n\n"},
+        {{"A.TXT", "/pl:201"}, "\nThe value of switch `/PL:201' is out of range !\n\n"},
+        {{"A.TXT", "/WF:nope"}, "\nERROR:  Work file (NOPE) not found!\n"},
+        {{"A.TXT", "/WF:"}, "\nERROR:  Work file () not found!\n"},
+        {{"A.TXT", "/DV"}, "\nDESQview is not active !\n"},
+        {{}, kEmptyQueue},
+        {{"/PN+", "NOPE.TXT", "*.DOC"}, kEmptyQueue},
+        {{"sub"}, kEmptyQueue},
+    };
+    std::filesystem::create_directories(cwd.File("sub"));
+    cwd.Write("sub/B.TXT", "b");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());
+        ConsoleResult result = Run(c.args);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.exitCode, 1);
+    }
+    EXPECT_EQ(cwd.Read("printer.out"), "");
+}
+
+TEST_F(StartupTest, ShortConfigFileEndsWithCode100) {
+    cwd.Write("QSCONFIG.CFG", kUserConfig.substr(0, 14));
+    cwd.Write("A.TXT", "text\n");
+    ConsoleResult result = Run({"A.TXT"});
+    EXPECT_NE(result.output.find("Runtime error 100"), std::string::npos) << result.output;
+    EXPECT_EQ(result.exitCode, 100);
+}
+
+// Work-file documents print first: /WF: is a switch, and switches come before documents.
+TEST_F(StartupTest, QueuedDocumentsPrintInOrderWithTheirCopies) {
+    cwd.Write("QSCONFIG.CFG", Bytes({1, 0, 0, 63, 0, 160, 0, 0, 0, 0, 0, 0, 0, 80, 0}));
+    cwd.Write("first.txt", "alpha line\n");
+    std::filesystem::create_directories(cwd.File("jobs"));
+    cwd.Write("jobs/list", "WORK.TXT\n");
+    cwd.Write("work.txt", "work line\n");
+    TerminalSession session(QSPOOL_BIN,
+                            Options({"first.txt", "/co:2", "/wf:" + cwd.path() + "/jobs/list"}));
+    ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+    EXPECT_EQ(session.ExitCode(), 0);
+    EXPECT_FALSE(session.AltScreenActive());
+    EXPECT_TRUE(session.CursorVisible());
+
+    std::string printed = cwd.Read("printer.out");
+    size_t work = printed.find("work line\r\n");
+    size_t alpha1 = printed.find("alpha line\r\n");
+    size_t alpha2 = printed.find("alpha line\r\n", alpha1 + 1);
+    ASSERT_NE(work, std::string::npos) << printed;
+    ASSERT_NE(alpha1, std::string::npos) << printed;
+    EXPECT_LT(work, alpha1);
+    // /CO:2 holds for the first document printed; each later one gets one copy.
+    EXPECT_NE(printed.find("work line\r\n", work + 1), std::string::npos) << printed;
+    EXPECT_EQ(alpha2, std::string::npos) << printed;
+}
+
+}  // namespace
