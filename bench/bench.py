@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""Benchmarks of qspool against the standard tools: throughput, cost per line, footprint, start-up.
+
+Run from the repository root after a build:  python3 bench/bench.py [--quick]
+Everything it writes goes to bench/out/ (generated documents, printer files, callgrind output).
+"""
+
+import argparse
+import os
+import pty
+import random
+import re
+import select
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "bench", "out")
+BUILD = os.path.abspath(os.environ.get("QSPOOL_BUILD", os.path.join(ROOT, "build")))
+QSPOOL = os.path.join(BUILD, "qspool")
+QSCHECK = os.path.join(BUILD, "qscheck")
+
+# The pause qspool makes after every copy; reported apart from the per-byte cost.
+COPY_PAUSE_S = 0.4
+
+WORDS = ("the of and to in is was that for it as with be by on not he this are or his from at "
+         "which but have an they you were her she there been one all we their has would when "
+         "more will if no out so said what up its about into than them can only other new some "
+         "could time these two may then do first any my now such like our over man me even most "
+         "made after also did many before must through back years where much your way well down "
+         "should because each just those people how too little state good very make world still "
+         "own see men work long get here between both life being under never day same another "
+         "know while last might us great old year off come since against go came right used take "
+         "three printer spooler document page paper queue margin header footer").split()
+
+
+def make_document(path, megabytes, form_feed_every=0, seed=1):
+    """Prose-like lines of 40 to 100 characters with LF ends; optionally a form feed line."""
+    if os.path.exists(path) and os.path.getsize(path) >= megabytes * 1_000_000:
+        return
+    rng = random.Random(seed)
+    target = megabytes * 1_000_000
+    size = 0
+    lines = 0
+    with open(path, "w", encoding="ascii", newline="\n") as f:
+        chunk = []
+        while size < target:
+            width = rng.randint(40, 100)
+            words = []
+            length = 0
+            while True:
+                w = rng.choice(WORDS)
+                if length + len(w) + (1 if words else 0) > width:
+                    break
+                words.append(w)
+                length += len(w) + (1 if len(words) > 1 else 0)
+            line = " ".join(words)
+            if words:
+                line = line[0].upper() + line[1:]
+            lines += 1
+            if form_feed_every and lines % form_feed_every == 0:
+                line = "\f" + line
+            chunk.append(line)
+            size += len(line) + 1
+            if len(chunk) >= 4096:
+                f.write("\n".join(chunk) + "\n")
+                chunk = []
+        if chunk:
+            f.write("\n".join(chunk) + "\n")
+
+
+def write_config(directory, page_numbers=True):
+    """A QSCONFIG.CFG so that qspool does not pause for a missing one: sensor off, screen kept."""
+    record = struct.pack("<BBBhhBBBBhh", 0, 0, 1, 63, 160, 1 if page_numbers else 0, 0, 0, 0, 0, 80)
+    with open(os.path.join(directory, "QSCONFIG.CFG"), "wb") as f:
+        f.write(record)
+
+
+def run_in_pty(argv, env, cwd, keys=None, on_start=None):
+    """Runs argv in an 80x25 pseudo-terminal, draining its output; returns (wall s, rusage, code)."""
+    start = time.monotonic()
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(cwd)
+        try:
+            os.execve(argv[0], argv, env)
+        finally:
+            os._exit(127)
+    import fcntl
+    import termios
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    if on_start:
+        on_start(pid, fd)
+    while True:
+        r, _, _ = select.select([fd], [], [], 0.5)
+        if r:
+            try:
+                if not os.read(fd, 65536):
+                    break
+            except OSError:
+                break
+        else:
+            done, status, usage = os.wait4(pid, os.WNOHANG)
+            if done:
+                os.close(fd)
+                return time.monotonic() - start, usage, os.waitstatus_to_exitcode(status)
+    _, status, usage = os.wait4(pid, 0)
+    os.close(fd)
+    return time.monotonic() - start, usage, os.waitstatus_to_exitcode(status)
+
+
+def run_plain(argv, stdout_path, cwd):
+    start = time.monotonic()
+    with open(stdout_path, "wb") as out:
+        p = subprocess.Popen(argv, stdout=out, cwd=cwd)
+        _, status, usage = os.wait4(p.pid, 0)
+    return time.monotonic() - start, usage, os.waitstatus_to_exitcode(status)
+
+
+def base_env(printer):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
+           "LANG": "C.UTF-8", "HOME": os.environ.get("HOME", "/root"), "QSPOOL_LPT1": printer}
+    return env
+
+
+def stats(values):
+    return min(values), statistics.median(values), max(values)
+
+
+def fmt_triple(values, unit="s", scale=1.0, digits=3):
+    lo, med, hi = stats([v * scale for v in values])
+    return f"{lo:.{digits}f} / {med:.{digits}f} / {hi:.{digits}f} {unit}"
+
+
+def throughput(runs, sizes):
+    print("\n## Throughput (wall seconds, min / median / max over %d runs)\n" % runs)
+    print("| document | qspool | pr -l 63 | cat | qspool MB/s | qspool/pr | qspool/cat |")
+    print("|---|---|---|---|---|---|---|")
+    variants = [(mb, 0) for mb in sizes] + [(sizes[min(1, len(sizes) - 1)], 60)]
+    for mb, ff in variants:
+        name = f"doc{mb}mb{'_ff' if ff else ''}.txt"
+        doc = os.path.join(OUT, name)
+        make_document(doc, mb, ff)
+        work = os.path.join(OUT, "work")
+        os.makedirs(work, exist_ok=True)
+        write_config(work)
+        printer = os.path.join(work, "printer.out")
+        q, p, c = [], [], []
+        for _ in range(runs):
+            # Alternate the three so that drift of the machine's speed hits all alike.
+            if os.path.exists(printer):
+                os.remove(printer)
+            wall, _, code = run_in_pty([QSPOOL, doc], base_env(printer), work)
+            if code != 0:
+                sys.exit(f"qspool ended with {code} on {name}")
+            q.append(wall - COPY_PAUSE_S)
+            wall, _, _ = run_plain(["pr", "-l", "63", "-h", "TITLE", doc], os.path.join(work, "pr.out"), work)
+            p.append(wall)
+            wall, _, _ = run_plain(["cat", doc], os.path.join(work, "cat.out"), work)
+            c.append(wall)
+        size_mb = os.path.getsize(doc) / 1e6
+        qm, pm, cm = statistics.median(q), statistics.median(p), statistics.median(c)
+        ratios_pr = [a / b for a, b in zip(q, p)]
+        ratios_cat = [a / b for a, b in zip(q, c)]
+        print(f"| {name} ({size_mb:.0f} MB) | {fmt_triple(q)} | {fmt_triple(p)} | {fmt_triple(c)} | "
+              f"{size_mb / qm:.1f} | {statistics.median(ratios_pr):.2f} | {statistics.median(ratios_cat):.1f} |")
+    print(f"\nqspool times exclude the fixed {COPY_PAUSE_S * 1000:.0f} ms pause after each copy; "
+          "the screen runs live in a pseudo-terminal whose output is drained; page numbers on.")
+
+
+CATEGORIES = [
+    ("reading", [r"^ReaderReadLine"]),
+    ("formatting", [r"^FormatPrinterLine", r"^PageNumberBlock", r"^RealText", r"^PadLeft", r"^IntText"]),
+    ("printer output", [r"^PrinterWrite", r"^PrinterFlush"]),
+    ("screen", [r"^ConsoleWrite", r"^ScreenWrite", r"^SetWindowTitle", r"^FlushScreen", r"^AdvanceProgressBar", r"^ShowScrollRate"]),
+    ("key handling", [r"^PollCommandKey"]),
+    ("whole copy", [r"^PrintDocumentCopy"]),
+]
+
+
+def cost_per_line():
+    print("\n## Cost per line (instructions under callgrind, 1 MB document)\n")
+    if not shutil.which("valgrind"):
+        print("valgrind is not installed: skipped")
+        return
+    doc = os.path.join(OUT, "doc1mb.txt")
+    make_document(doc, 1)
+    lines = sum(1 for _ in open(doc, "rb"))
+    work = os.path.join(OUT, "work")
+    os.makedirs(work, exist_ok=True)
+    write_config(work)
+    out = os.path.join(OUT, "callgrind.out")
+    argv = ["/usr/bin/valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", QSPOOL, doc]
+    run_in_pty(argv, base_env(os.path.join(work, "printer.out")), work)
+    text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
+                          capture_output=True, text=True).stdout
+    costs = {}
+    for line in text.splitlines():
+        m = re.match(r"\s*([\d,]+)\s+\([^)]*\)\s+\S*:(.*)$", line) or re.match(r"\s*([\d,]+)\s+\S*:(.*)$", line)
+        if not m:
+            continue
+        count = int(m.group(1).replace(",", ""))
+        fn = m.group(2).strip()
+        for cat, patterns in CATEGORIES:
+            if any(re.match(p, fn) for p in patterns):
+                # Inclusive costs: take the largest entry per function name, add across names.
+                key = (cat, fn.split("(")[0])
+                costs[key] = max(costs.get(key, 0), count)
+    print(f"| part | instructions per line ({lines} lines) |")
+    print("|---|---|")
+    for cat, _ in CATEGORIES:
+        total = sum(v for (c, _), v in costs.items() if c == cat)
+        print(f"| {cat} | {total / lines:.0f} |")
+    print("\nInclusive counts; the scan pass reads each line once more (not in \"whole copy\").")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks
+
+
+def idle_cpu(label, argv, env, cwd, keys_before, keys_after, wait_s=2.0):
+    result = {}
+
+    def on_start(pid, fd):
+        deadline = time.monotonic() + 2.0
+        while time.monotonic() < deadline:  # let it draw
+            r, _, _ = select.select([fd], [], [], 0.05)
+            if r:
+                try:
+                    os.read(fd, 65536)
+                except OSError:
+                    return
+        for k in keys_before:
+            os.write(fd, k)
+            time.sleep(0.2)
+        t0 = cpu_seconds(pid)
+        end = time.monotonic() + wait_s
+        while time.monotonic() < end:
+            r, _, _ = select.select([fd], [], [], 0.05)
+            if r:
+                try:
+                    os.read(fd, 65536)
+                except OSError:
+                    break
+        result["cpu"] = cpu_seconds(pid) - t0
+        for k in keys_after:
+            os.write(fd, k)
+            time.sleep(0.2)
+
+    run_in_pty(argv, env, cwd, on_start=on_start)
+    print(f"| {label} | {result.get('cpu', float('nan')) * 1000:.1f} ms over {wait_s:.0f} s |")
+
+
+def footprint(sizes):
+    print("\n## Footprint\n")
+    print("| document | peak resident memory |")
+    print("|---|---|")
+    work = os.path.join(OUT, "work")
+    os.makedirs(work, exist_ok=True)
+    write_config(work)
+    for mb in (1, max(sizes)):
+        doc = os.path.join(OUT, f"doc{mb}mb.txt")
+        make_document(doc, mb)
+        _, usage, _ = run_in_pty([QSPOOL, doc], base_env(os.path.join(work, "printer.out")), work)
+        print(f"| {mb} MB | {usage.ru_maxrss / 1024:.1f} MB |")
+
+    print("\n| waiting in | CPU time used |")
+    print("|---|---|")
+    doc = os.path.join(OUT, "doc1mb.txt")
+    env = base_env(os.path.join(work, "printer.out"))
+    quit_keys = [b"q", b"y"]
+    idle_cpu("the pause window", [QSPOOL, doc], env, work, [b"p"], [b" ", b"q", b"y"])
+    status = os.path.join(work, "status")
+    with open(status, "w") as f:
+        f.write("8\n")
+    sensor_cfg_dir = os.path.join(OUT, "sensor")
+    os.makedirs(sensor_cfg_dir, exist_ok=True)
+    record = struct.pack("<BBBhhBBBBhh", 1, 0, 1, 63, 160, 0, 0, 0, 0, 0, 80)
+    with open(os.path.join(sensor_cfg_dir, "QSCONFIG.CFG"), "wb") as f:
+        f.write(record)
+    env_err = dict(env, QSPOOL_LPT1_STATUS=status)
+    idle_cpu("the printer-error window", [QSPOOL, doc], env_err, sensor_cfg_dir, [], [b"o", b"q", b"y"])
+    slow = ("|python3 -c 'import sys,time\n"
+            "while sys.stdin.buffer.read(200): time.sleep(0.1)'")
+    idle_cpu("a slow printer (2 KB/s)", [QSPOOL, doc], dict(env, QSPOOL_LPT1=slow), work, [], quit_keys)
+
+
+def startup(runs):
+    print("\n## Start-up (wall seconds, min / median / max over %d runs)\n" % runs)
+    print("| command | time |")
+    print("|---|---|")
+    work = os.path.join(OUT, "work")
+    for label, argv in (("qspool /DM", [QSPOOL, "/DM"]), ("qscheck", [QSCHECK])):
+        times = []
+        for _ in range(runs):
+            t, _, _ = run_plain(argv, os.devnull, work)
+            times.append(t)
+        print(f"| {label} | {fmt_triple(times, 'ms', 1000, 2)} |")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--quick", action="store_true", help="1 and 20 MB only, 3 runs")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--only", choices=["throughput", "cost", "footprint", "startup"])
+    args = parser.parse_args()
+    if not os.path.exists(QSPOOL):
+        sys.exit(f"{QSPOOL} not found: build first (cmake -S . -B build && cmake --build build)")
+    os.makedirs(OUT, exist_ok=True)
+    sizes = [1, 20] if args.quick else [1, 20, 100]
+    runs = 3 if args.quick else args.runs
+    print(f"# qspool benchmarks ({os.uname().machine}, {os.cpu_count()} cores)")
+    if args.only in (None, "throughput"):
+        throughput(runs, sizes)
+    if args.only in (None, "cost"):
+        cost_per_line()
+    if args.only in (None, "footprint"):
+        footprint(sizes)
+    if args.only in (None, "startup"):
+        startup(max(runs, 10))
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    main()
