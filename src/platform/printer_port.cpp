@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/cups_printer.h"
 #include "platform/environment.h"
 #include "platform/platform_private.h"
 #include "platform/printer_status.h"
@@ -191,7 +192,8 @@ bool SystemPort::Close() {
     return ok;
 }
 
-SystemPort* gOpened = nullptr;  // never destroyed: no flush may run after exit() by accident
+PrinterPort* gOpened = nullptr;  // never destroyed by exit(): no flush may run after it
+
 PrinterPort* gOverride = nullptr;
 bool gInDocument = false;
 
@@ -199,6 +201,12 @@ PrinterPort& ActivePort() {
     if (gOverride != nullptr) return *gOverride;
     if (gOpened == nullptr) gOpened = new SystemPort(PortKind::File, "LPT1");  // never opened
     return *gOpened;
+}
+
+// The opened port's last flush; a file, device or command is also closed and waited for.
+bool FinishOpenedPort() {
+    if (auto* system = dynamic_cast<SystemPort*>(gOpened)) return system->Close();
+    return gOpened->Flush();
 }
 
 [[noreturn]] void FailPrinter(PrinterPort& port) {
@@ -238,11 +246,15 @@ uint8_t StatusFromPanelText(std::string_view text) {
 
 void OpenPrinterPort() {
     if (gOpened != nullptr) {
-        gOpened->Close();
+        FinishOpenedPort();
         delete gOpened;
         gOpened = nullptr;
     }
     std::string name = EnvironmentValue("QSPOOL_LPT1");
+    if (name.starts_with("cups:")) {
+        gOpened = OpenCupsPrinter(std::string_view(name).substr(5));
+        return;
+    }
     PortKind kind = PortKind::File;
     if (name.empty()) {
         name = "LPT1.PRN";
@@ -252,8 +264,9 @@ void OpenPrinterPort() {
         struct stat st;
         if (stat(name.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) kind = PortKind::Device;
     }
-    gOpened = new SystemPort(kind, name);
-    gOpened->Open();
+    auto* port = new SystemPort(kind, name);
+    port->Open();
+    gOpened = port;
 }
 
 void SetPrinterPort(PrinterPort* port) {
@@ -293,7 +306,7 @@ void PrinterEndDocument() {
 void ClosePrinterPort() {
     PrinterEndDocument();
     if (gOpened == nullptr) return;
-    if (!gOpened->Close()) FailPrinter(*gOpened);
+    if (!FinishOpenedPort()) FailPrinter(*gOpened);
     delete gOpened;
     gOpened = nullptr;
 }
