@@ -99,6 +99,32 @@ bool OpenTerminal() {
     return g.screen != nullptr;
 }
 
+// Terminals and multiplexers differ in what they send for these keys, whatever terminfo says
+// (cursor keys in normal or application mode, vt220 or rxvt function keys). Accept them all.
+void DefineCommonKeys() {
+    struct Sequence {
+        const char* text;
+        int key;
+    };
+    static const Sequence kSequences[] = {
+        {"\x1b[A", KEY_UP},      {"\x1b[B", KEY_DOWN},    {"\x1b[C", KEY_RIGHT},
+        {"\x1b[D", KEY_LEFT},    {"\x1bOA", KEY_UP},      {"\x1bOB", KEY_DOWN},
+        {"\x1bOC", KEY_RIGHT},   {"\x1bOD", KEY_LEFT},    {"\x1b[H", KEY_HOME},
+        {"\x1b[F", KEY_END},     {"\x1bOH", KEY_HOME},    {"\x1bOF", KEY_END},
+        {"\x1b[1~", KEY_HOME},   {"\x1b[4~", KEY_END},    {"\x1b[7~", KEY_HOME},
+        {"\x1b[8~", KEY_END},    {"\x1b[2~", KEY_IC},     {"\x1b[3~", KEY_DC},
+        {"\x1b[5~", KEY_PPAGE},  {"\x1b[6~", KEY_NPAGE},  {"\x1bOP", KEY_F(1)},
+        {"\x1bOQ", KEY_F(2)},    {"\x1bOR", KEY_F(3)},    {"\x1bOS", KEY_F(4)},
+        {"\x1b[11~", KEY_F(1)},  {"\x1b[12~", KEY_F(2)},  {"\x1b[13~", KEY_F(3)},
+        {"\x1b[14~", KEY_F(4)},  {"\x1b[15~", KEY_F(5)},  {"\x1b[17~", KEY_F(6)},
+        {"\x1b[18~", KEY_F(7)},  {"\x1b[19~", KEY_F(8)},  {"\x1b[20~", KEY_F(9)},
+        {"\x1b[21~", KEY_F(10)}, {"\x1b[23~", KEY_F(11)}, {"\x1b[24~", KEY_F(12)},
+        {"\x1b[[A", KEY_F(1)},   {"\x1b[[B", KEY_F(2)},   {"\x1b[[C", KEY_F(3)},
+        {"\x1b[[D", KEY_F(4)},   {"\x1b[[E", KEY_F(5)},   {"\x1bOM", KEY_ENTER},
+    };
+    for (const Sequence& s : kSequences) define_key(s.text, s.key);
+}
+
 void Redraw() {
     g.shadowValid = false;
     g.shownCursor = -1;
@@ -125,6 +151,7 @@ class TerminalAdapter : public DisplayAdapter {
             intrflush(stdscr, FALSE);
             keypad(stdscr, TRUE);
             meta(stdscr, TRUE);
+            DefineCommonKeys();
             SetUpColours();
         }
         // Also after TerminalEnd: the next refresh takes the terminal back.
