@@ -23,13 +23,6 @@ namespace {
 
 constexpr size_t kCommandLineMax = 79;
 
-// The message comes after the terminal is back, so the user can read it.
-void KitFatal(std::string_view message) {
-    RestoreTerminal(gSettings.SaveScreen != 0);
-    StdoutWriteLine(message);
-    ExitProgram(0);
-}
-
 std::string JoinParameters(int argc, char** argv) {
     std::string line;
     for (int i = 1; i < argc && line.size() < kCommandLineMax; ++i) {
@@ -68,7 +61,6 @@ int RunSpooler(int argc, char** argv) {
     SetDefaults();
     InitQueue();
     OpenPrinterPort();
-    SetKitFatalHandler(KitFatal);
     ResetPrintCounters();
 
     std::string line =
@@ -86,6 +78,8 @@ int RunSpooler(int argc, char** argv) {
     DisableBreak();
     if (gSettings.SaveScreen != 0) SaveUserScreen();
     if (gRun.QueueCount == 0) ReportEmptyQueue();
+    // Every way out from here on (signal, run-time error, kit error) leaves the screen as set.
+    SetSaveScreenOnExit(gSettings.SaveScreen != 0);
 
     InitWindowing(7, 1);
     SetWindowStyle(kStylePlain);
