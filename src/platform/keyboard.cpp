@@ -51,6 +51,7 @@ bool KeyPressed() {
     if (g_source) return g_source->KeyWaiting();
     if (g_queue.count > 0) return true;
     if (!TerminalActive()) return false;
+    FlushScreenIfDue();  // a loop that only polls keys still shows its last changes
     // Called once per printed line: ask the terminal at most once a millisecond.
     long long now = MonotonicMs();
     if (now == g_lastPollMs) return false;
