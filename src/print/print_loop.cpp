@@ -65,9 +65,7 @@ void OpenDocument(LineReader& reader, char* buffer) {
 }
 
 void PauseLine(int ms) {
-    if (ms <= 0) return;
-    PrinterFlush();
-    Delay(ms);
+    if (ms > 0) Delay(ms);
 }
 
 void CountScannedLine() {

@@ -1,0 +1,332 @@
+// The print loop against a recording printer: scanning, pagination, furniture, status fields.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/text.h"
+#include "print/page_furniture.h"
+#include "print/print_fixture.h"
+
+namespace {
+
+using PrintLoopTest = PrintFixture;
+
+std::vector<std::string> Range(int first, int last) {
+    std::vector<std::string> lines;
+    for (int i = first; i <= last; ++i) lines.push_back("line " + std::to_string(i));
+    return lines;
+}
+
+template <typename T>
+std::vector<T> Join(std::vector<T> a, const std::vector<T>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(PrintLoopTest, ScanDecidesThePageMode) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int pageLength;
+        uint8_t mode;
+        double totalPages;
+        int32_t lines;
+    };
+    std::string fifthLineFeed = NumberedLines(4) + "x\fy\n" + NumberedLines(35);
+    std::string feedOnLine63 = NumberedLines(62) + "\f\n" + NumberedLines(7);
+    const Case cases[] = {
+        {"40 plain lines", NumberedLines(40), 63, kPageModeManual, 1, 40},
+        {"form feed on line 5", fifthLineFeed, 63, kPageModeAuto, 1, 40},
+        {"first form feed on line 63", feedOnLine63, 63, kPageModeManual, 2, 70},
+        {"no page length, form feed on line 100", NumberedLines(99) + "\f\n", 0, kPageModeAuto, 1,
+         100},
+        {"no page length, plain", NumberedLines(120), 0, kPageModeManual, 1, 120},
+        {"empty file", "", 63, kPageModeManual, 0, 0},
+        {"only Ctrl-Z", "\x1a", 63, kPageModeManual, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gSettings.PageLength = static_cast<int16_t>(c.pageLength);
+        gRun.PageMode = kPageModeUnknown;
+        UseDocument("DOC.TXT", c.text);
+        ScanDocument();
+        EXPECT_EQ(gRun.PageMode, c.mode);
+        EXPECT_EQ(gRun.TotalPages, c.totalPages);
+        EXPECT_EQ(gRun.DocumentLines, c.lines);
+        EXPECT_EQ(ScreenText(5, 24, 8), c.mode == kPageModeAuto ? "  Auto  " : " Manual ");
+        EXPECT_EQ(ScreenCell(5, 24).attr, 14);
+    }
+    EXPECT_EQ(ScreenText(12, 3, 12), "\xB5 Doc path: ");
+}
+
+TEST_F(PrintLoopTest, ManualPagesWithoutFurniture) {
+    UseDocument("DOC.TXT", NumberedLines(130));
+    ScanDocument();
+    EXPECT_EQ(gRun.TotalPages, 3);
+    PrintDocumentCopy();
+
+    auto pages = PrintedPages(fake.printer.bytes);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[0], Range(1, 62));
+    EXPECT_EQ(pages[1], Range(63, 125));
+    EXPECT_EQ(pages[2], Range(126, 130));
+    EXPECT_TRUE(pages[3].empty());
+
+    // The figures of the last line stay until the copy's status is cleared.
+    EXPECT_EQ(ScreenText(9, 13, 3), "100");
+    EXPECT_EQ(ScreenText(9, 5, 4), "   1");
+    EXPECT_EQ(ScreenText(9, 20, 13), "[\xFE\xFE\xFE\xFE\xFE\xB3\xFE\xFE\xFE\xFE\xFE]");
+    EXPECT_EQ(ScreenCell(9, 31).attr, 14);
+    EXPECT_EQ(ScreenCell(9, 26).attr, 2);
+    EXPECT_NE(ScreenDump().find("Pages =   2 Lines =   4"), std::string::npos) << ScreenDump();
+    EXPECT_EQ(gSettings.Copies, 1);
+
+    ClearDocumentStatus();
+    EXPECT_EQ(ScreenText(9, 20, 13), "[     \xB3     ]");
+    EXPECT_EQ(ScreenCell(9, 13).attr, 0);
+    EXPECT_EQ(ScreenCell(5, 35).attr, 0);
+}
+
+TEST_F(PrintLoopTest, PageNumberFooters) {
+    gSettings.PageNumbers = 1;
+    UseDocument("DOC.TXT", NumberedLines(100));
+    ScanDocument();
+    EXPECT_EQ(gRun.AdjustedLines, 104);
+    EXPECT_EQ(gRun.TotalPages, 2);
+    PrintDocumentCopy();
+
+    auto pages = PrintedPages(fake.printer.bytes);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0], Join(Range(1, 60), {"", Centre("-   1 of   2 -", 80, ' ')}));
+    std::vector<std::string> closing(22, "");
+    closing.push_back(Centre("- 2 of 2 -", 80, ' '));
+    EXPECT_EQ(pages[1], Join(Range(61, 100), closing));
+    EXPECT_TRUE(pages[2].empty());
+}
+
+TEST_F(PrintLoopTest, DocumentStampOpensTheFirstPage) {
+    gSettings.PageNumbers = 1;
+    gSettings.DateTimeStamp = 1;
+    gRun.DocumentDateText = " 3-Mar-87";
+    UseDocument("DOC.TXT", NumberedLines(100));
+    ScanDocument();
+    EXPECT_EQ(gRun.AdjustedLines, 107);
+    PrintDocumentCopy();
+
+    auto pages = PrintedPages(fake.printer.bytes);
+    ASSERT_GE(pages.size(), 2u);
+    std::vector<std::string> stamp = {"*  File name : DOC.TXT   3-Mar-87",
+                                      "*  Printed: " + DateLongText() + "  " + TimeText(), "  "};
+    EXPECT_EQ(pages[0], Join(Join(stamp, Range(1, 58)), {"", Centre("-   1 of   2 -", 80, ' ')}));
+}
+
+TEST_F(PrintLoopTest, AutoDocumentKeepsItsFormFeeds) {
+    const std::vector<std::string> lines = {"a", "\fb", "c", "d\f", "e", "\f", "g", "h\fi", "j"};
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    UseDocument("AUTO.TXT", text);
+    ScanDocument();
+    EXPECT_EQ(gRun.PageMode, kPageModeAuto);
+    EXPECT_EQ(gRun.TotalPages, 4);
+    ScreenWatcher watcher;
+    SetKeySource(&watcher);
+    PrintDocumentCopy();
+
+    ASSERT_FALSE(watcher.screens.empty());
+    EXPECT_EQ(watcher.Text(0, 9, 5, 4), "   4");
+    EXPECT_EQ(fake.printer.bytes, text + "\f\r\n");
+    EXPECT_EQ(ScreenText(9, 5, 4), "   0");
+    EXPECT_NE(ScreenDump().find("Pages =   4 Lines =   1"), std::string::npos) << ScreenDump();
+}
+
+TEST_F(PrintLoopTest, ManualSkipsFormFeedLines) {
+    gSettings.PageLength = 3;
+    UseDocument("DOC.TXT", "1\n2\n3\nab\fcd\n5\n");
+    ScanDocument();
+    EXPECT_EQ(gRun.AdjustedLines, 4);
+    PrintDocumentCopy();
+    EXPECT_EQ(fake.printer.bytes, "1\r\n2\r\n\f\r\n3\r\n5\r\n\f\r\n");
+    EXPECT_EQ(ScreenDump().find("ab"), std::string::npos);
+}
+
+TEST_F(PrintLoopTest, NoPageLengthMeansOnePage) {
+    gSettings.PageLength = 0;
+    gSettings.PageNumbers = 1;
+    UseDocument("DOC.TXT", NumberedLines(200));
+    ScanDocument();
+    EXPECT_EQ(gRun.TotalPages, 1);
+    PrintDocumentCopy();
+    auto pages = PrintedPages(fake.printer.bytes);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], Join(Range(1, 200), {Centre("- 1 of 1 -", 80, ' ')}));
+}
+
+TEST_F(PrintLoopTest, MarginEdgeAndDisplayText) {
+    gSettings.LeftMargin = 5;
+    gSettings.WatchEdge = 1;
+    gSettings.PageWidth = 85;
+    std::string line;
+    for (int i = 0; i < 10; ++i) line += "0123456789";
+    UseDocument("WIDE.TXT", line + "\nlast\n");
+    ScreenWatcher watcher;
+    SetKeySource(&watcher);
+    PrintDocument();
+    EXPECT_EQ(fake.printer.bytes, "     " + line.substr(0, 80) + "\r\n     last\r\n\f\r\n");
+    // When the second line is polled, the first stands on row 21 cut to 77 characters.
+    ASSERT_EQ(watcher.screens.size(), 2u);
+    EXPECT_EQ(watcher.Text(1, 21, 2, 78), line.substr(0, 77) + " ");
+    EXPECT_EQ(watcher.Text(1, 22, 2, 78), std::string(78, ' '));
+}
+
+TEST_F(PrintLoopTest, AbortedCopyEndsWithTheNote) {
+    gSettings.PageNumbers = 1;
+    UseDocument("DOC.TXT", NumberedLines(10));
+    ScanDocument();
+    gRun.AbortRequested = 1;
+    PrintDocumentCopy();
+    // The note itself counts as output, so the copy still ends with a form feed.
+    EXPECT_EQ(fake.printer.bytes,
+              "\r\n" + Centre("**  Document aborted  **", 80, ' ') + "\r\n\f\r\n");
+    EXPECT_EQ(gSettings.Copies, 0);
+    for (int row = 13; row <= 22; ++row) EXPECT_EQ(ScreenText(row, 2, 78), std::string(78, ' '));
+}
+
+TEST_F(PrintLoopTest, ScreenOnlyPrintsNothing) {
+    gSettings.OutputToPrinter = 0;
+    gSettings.PageNumbers = 1;
+    gSettings.DateTimeStamp = 1;
+    gRun.HeadersActive = 1;
+    gRun.PageHeaderText = "HEADER";
+    UseDocument("DOC.TXT", NumberedLines(70));
+    PrintDocument();
+    EXPECT_TRUE(fake.printer.bytes.empty());
+}
+
+TEST_F(PrintLoopTest, EmptyDocumentsSendNothing) {
+    for (const char* text : {"", "\x1a"}) {
+        fake.printer.bytes.clear();
+        gRun.PageMode = kPageModeUnknown;
+        gSettings.Copies = 1;
+        UseDocument("EMPTY.TXT", text);
+        PrintDocument();
+        EXPECT_TRUE(fake.printer.bytes.empty()) << "document " << testing::PrintToString(text);
+    }
+}
+
+TEST_F(PrintLoopTest, BinaryDocumentWithoutLineEndsLosesNothing) {
+    std::string data;
+    for (int i = 0; data.size() < 300000; ++i) {
+        char c = static_cast<char>(i % 256);
+        if (c != '\n' && c != '\r' && c != '\f' && c != '\x1a') data += c;
+    }
+    UseDocument("BINARY.BIN", data);
+    PrintDocument();
+    std::string printed;
+    for (const auto& page : PrintedPages(fake.printer.bytes)) {
+        for (const auto& line : page) {
+            EXPECT_LE(line.size(), 255u);
+            printed += line;
+        }
+    }
+    EXPECT_EQ(printed, data);
+}
+
+TEST_F(PrintLoopTest, HeaderOnEveryPageAndStableFiguresAcrossCopies) {
+    gSettings.PageLength = 10;
+    gSettings.LeftMargin = 3;
+    gRun.PageHeaderText = "HEAD";
+    UseDocument("DOC.TXT", NumberedLines(20));
+    ScanDocument();
+    double pages[2];
+    for (double& figure : pages) {
+        gRun.HeadersActive = 1;
+        fake.printer.bytes.clear();
+        PrintDocumentCopy();
+        figure = gRun.TotalPages;
+        for (const auto& page : PrintedPages(fake.printer.bytes)) {
+            if (page.empty()) continue;
+            ASSERT_GE(page.size(), 2u);
+            EXPECT_EQ(page[0], "   HEAD");
+            EXPECT_EQ(page[1], "   ");
+        }
+    }
+    EXPECT_EQ(pages[0], pages[1]);
+    EXPECT_EQ(gRun.PageHeaderText, "HEAD");
+}
+
+TEST_F(PrintLoopTest, ScrollRatePauses) {
+    struct Case {
+        int16_t lineDelay;
+        long long delayedMs;
+        const char* field;
+    };
+    // Three lines, each with its own pause and the rate's pause, then 400 ms at the end.
+    const Case cases[] = {{0, 400, " Normal  "}, {50, 1300, "  Slow   "}, {100, 2200, " Slowest "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lineDelay);
+        gSettings.LineDelay = c.lineDelay;
+        gRun.PageMode = kPageModeUnknown;
+        UseDocument("DOC.TXT", NumberedLines(3));
+        ScanDocument();
+        fake.speaker.DelayedMs = 0;
+        PrintDocumentCopy();
+        EXPECT_EQ(fake.speaker.DelayedMs, c.delayedMs);
+        EXPECT_EQ(ScreenText(5, 51, 9), c.field);
+    }
+}
+
+TEST_F(PrintLoopTest, DocumentThatGrewKeepsTheBarInside) {
+    UseDocument("DOC.TXT", NumberedLines(10));
+    ScanDocument();
+    UseDocument("DOC.TXT", NumberedLines(30));
+    PrintDocumentCopy();
+    EXPECT_EQ(ScreenText(9, 13, 3), "100");
+    EXPECT_EQ(ScreenText(9, 31, 2), "\xFE]");
+}
+
+TEST_F(PrintLoopTest, CopiesField) {
+    struct Case {
+        void (*change)();
+        int16_t before, after;
+        const char* field;
+    };
+    const Case cases[] = {
+        {IncreaseCopies, 99, 99, "  "}, {IncreaseCopies, 5, 6, "6 "},
+        {DecreaseCopies, 1, 0, "  "},   {DecreaseCopies, 0, 0, "  "},
+        {DecreaseCopies, 12, 11, "11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " -> " << c.after);
+        ScreenWrite(5, 76, 15, "  ");
+        gSettings.Copies = c.before;
+        c.change();
+        EXPECT_EQ(gSettings.Copies, c.after);
+        EXPECT_EQ(ScreenText(5, 76, 2), c.field);
+    }
+}
+
+TEST(FatalErrorMessageTest, Table) {
+    EXPECT_STREQ(FatalErrorMessage(2), "File not found");
+    EXPECT_STREQ(FatalErrorMessage(5), "File access denied");
+    EXPECT_STREQ(FatalErrorMessage(160), "Device write fault");
+    EXPECT_STREQ(FatalErrorMessage(7), "Unknown error code");
+}
+
+using PrintLoopDeathTest = PrintFixture;
+
+TEST_F(PrintLoopDeathTest, DocumentGoneBeforePrinting) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    UseDocument("GONE.TXT", NumberedLines(5));
+    ScanDocument();
+    std::filesystem::remove(dir + "/GONE.TXT");
+    EXPECT_EXIT(PrintDocumentCopy(), testing::ExitedWithCode(2), "");
+}
+
+TEST_F(PrintLoopDeathTest, UnreadableDocument) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    UseDocument("LOCKED.TXT", NumberedLines(5));
+    chmod((dir + "/LOCKED.TXT").c_str(), 0);
+    EXPECT_EXIT(ScanDocument(), testing::ExitedWithCode(5), "");
+}
+
+}  // namespace
