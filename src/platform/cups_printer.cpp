@@ -18,6 +18,8 @@ constexpr uint8_t kSelected = 16;
 constexpr uint8_t kIoError = 8;
 
 constexpr std::size_t kChunkBytes = 32 * 1024;
+// Bytes wait at most this long for more, so a server that went away shows within a line.
+constexpr long long kMaxPendingAgeMs = 50;
 constexpr int kConnectTimeoutMs = 5000;
 // The sensor asks up to 20 times per line, a few ms apart; one answer serves them all until a
 // byte is written, so a line costs at most one request. The printer-error window asks again
@@ -104,6 +106,7 @@ class CupsPrinter : public PrinterPort {
     bool jobOpen_ = false;
     std::string title_ = "qspool";
     std::string pending_;
+    long long pendingSinceMs_ = 0;
 
     bool failed_ = false;
     std::string reason_ = "Unable to connect to the CUPS server";
@@ -114,7 +117,7 @@ class CupsPrinter : public PrinterPort {
 };
 
 CupsPrinter::~CupsPrinter() {
-    CloseJob();
+    EndDocument();  // bytes sent outside any document still make their job
     DropServer();
 }
 
@@ -207,8 +210,10 @@ uint8_t CupsPrinter::Status() {
 bool CupsPrinter::Write(const char* data, std::size_t n) {
     if (failed_) return false;
     statusValid_ = false;
+    long long now = MonotonicMs();
+    if (pending_.empty()) pendingSinceMs_ = now;
     pending_.append(data, n);
-    if (pending_.size() >= kChunkBytes) return Flush();
+    if (pending_.size() >= kChunkBytes || now - pendingSinceMs_ > kMaxPendingAgeMs) return Flush();
     return true;
 }
 
@@ -242,7 +247,9 @@ bool CupsPrinter::Flush() {
     if (failed_) return false;
     if (pending_.empty()) return true;
     if (!jobOpen_ && !StartJob()) return false;
-    if (cupsWriteRequestData(jobHttp_, pending_.data(), pending_.size()) != HTTP_STATUS_CONTINUE) {
+    // libcups gathers small writes itself; pushing them out now lets a lost server show here.
+    if (cupsWriteRequestData(jobHttp_, pending_.data(), pending_.size()) != HTTP_STATUS_CONTINUE ||
+        httpFlushWrite(jobHttp_) < 0) {
         return Fail(CupsErrorText(jobHttp_));
     }
     pending_.clear();

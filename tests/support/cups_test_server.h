@@ -236,12 +236,12 @@ class CupsTestServer {
                 }
                 return Connects();
             },
-            15000);
+            30000);
         if (exited || !answers) {
             if (exited) pid_ = -1;
             Stop();
-            error_ = "cupsd did not start: " + cups_test::ReadWholeFile(dir_ + "/log/stderr") +
-                     ErrorLog();
+            error_ = std::string(exited ? "cupsd ended at start: " : "cupsd did not answer: ") +
+                     cups_test::ReadWholeFile(dir_ + "/log/stderr") + ErrorLog();
         }
     }
 
