@@ -18,6 +18,7 @@ struct ScreenShot {
     int cursorRow = 0;
     int cursorCol = 0;
     bool cursorVisible = false;
+    CursorShape cursorShape = CursorShape::Normal;
 
     static ScreenShot Take() {
         ScreenShot shot;
@@ -27,6 +28,7 @@ struct ScreenShot {
         shot.cursorRow = CursorRow();
         shot.cursorCol = CursorCol();
         shot.cursorVisible = CursorVisible();
+        shot.cursorShape = CurrentCursorShape();
         return shot;
     }
     Cell At(int row, int col) const { return cells[(row - 1) * kScreenCols + col - 1]; }
