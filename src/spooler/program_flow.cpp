@@ -89,11 +89,14 @@ int RunSpooler(int argc, char** argv) {
         ShowNextPanel();
         ShowRunStatus();
         ScanDocument();
+        // All copies of a document form one job on ports that send jobs.
+        PrinterBeginDocument(gRun.DocumentName.c_str());
         do {
             PrintDocumentCopy();
             ClearDocumentStatus();
             DecreaseCopies();
         } while (gSettings.Copies != 0);
+        PrinterEndDocument();
         gSettings.Copies = 1;
         gRun.PageMode = kPageModeUnknown;
     }
