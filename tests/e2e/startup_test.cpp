@@ -212,6 +212,8 @@ TEST_F(StartupTest, StartUpErrorsReportAndEndBeforeTheScreenIsTaken) {
         {{}, kEmptyQueue},
         {{"/PN+", "NOPE.TXT", "*.DOC"}, kEmptyQueue},
         {{"sub"}, kEmptyQueue},
+        // Joined with a space after each, the line keeps 79 characters: A.TXT is cut to A.
+        {{std::string(76, 'X'), "A.TXT"}, kEmptyQueue},
     };
     std::filesystem::create_directories(cwd.File("sub"));
     cwd.Write("sub/B.TXT", "b");
