@@ -110,8 +110,16 @@ class CupsTestServer {
         for (char** e = environ; *e != nullptr; ++e) {
             if (std::strncmp(*e, "CUPS_SERVER=", 12) != 0) env.push_back(*e);
         }
+        // The admin tools live in /usr/sbin, which a user's PATH often lacks.
+        std::string program = args[0];
+        for (const char* dir : {"/usr/sbin/", "/usr/bin/"}) {
+            if (access((dir + args[0]).c_str(), X_OK) == 0) {
+                program = dir + args[0];
+                break;
+            }
+        }
         pid_t pid = -1;
-        int rc = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, Pointers(args).data(),
+        int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, Pointers(args).data(),
                               Pointers(env).data());
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
