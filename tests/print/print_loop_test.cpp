@@ -253,6 +253,42 @@ TEST_F(PrintLoopTest, HeaderOnEveryPageAndStableFiguresAcrossCopies) {
     EXPECT_EQ(gRun.PageHeaderText, "HEAD");
 }
 
+TEST_F(PrintLoopTest, HeaderQuestionsOnlyForManualWithoutOverride) {
+    struct Case {
+        const char* what;
+        std::string text;
+        uint8_t override;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"manual", NumberedLines(70), 0, true},
+        {"manual, headers overridden", NumberedLines(70), 1, false},
+        {"auto", "a\n\fb\n", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.printer.bytes.clear();
+        gSettings.PageHeaders = 1;
+        gSettings.HeaderOverride = c.override;
+        gRun.PageHeaderText.clear();
+        gRun.PageMode = kPageModeUnknown;
+        gSettings.Copies = 1;
+        // A key read that the case does not expect fails the test.
+        if (c.asked) fake.keys.PushText("YTOP\r");
+        UseDocument("DOC.TXT", c.text);
+        PrintDocument();
+        EXPECT_EQ(fake.keys.Remaining(), 0u);
+        auto pages = PrintedPages(fake.printer.bytes);
+        bool headed = !pages[0].empty() && pages[0][0] == Centre("TOP", 80, ' ');
+        EXPECT_EQ(headed, c.asked);
+        if (c.asked) {
+            ASSERT_GE(pages.size(), 2u);
+            EXPECT_EQ(pages[1][0], Centre("TOP", 80, ' '));
+            EXPECT_EQ(pages[1][1], "");
+        }
+    }
+}
+
 TEST_F(PrintLoopTest, ScrollRatePauses) {
     struct Case {
         int16_t lineDelay;
