@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -57,8 +58,14 @@ class CupsTestServer {
     ~CupsTestServer() {
         Stop();
         if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
+            // A filter the server started may still be finishing in the directory.
+            cups_test::WaitUntil(
+                [&] {
+                    std::error_code ec;
+                    std::filesystem::remove_all(dir_, ec);
+                    return !std::filesystem::exists(dir_, ec);
+                },
+                5000);
         }
     }
     CupsTestServer(const CupsTestServer&) = delete;
@@ -159,7 +166,8 @@ class CupsTestServer {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         int status = 0;
-        waitpid(pid_, &status, 0);
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
         pid_ = -1;
     }
 
