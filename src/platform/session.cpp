@@ -41,6 +41,7 @@ class SessionDisplay : public DisplayAdapter {
     }
     void Changed() override { TerminalDisplay()->Changed(); }
     void Bell() override { TerminalDisplay()->Bell(); }
+    void Present() override { TerminalDisplay()->Present(); }
 };
 SessionDisplay gSessionDisplay;
 

@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr long long kFlushIntervalMs = 20;
+constexpr long kGrowStepMs = 12;
 constexpr int kEscDelayMs = 25;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, light grey) in curses numbers.
@@ -158,9 +160,13 @@ class TerminalAdapter : public DisplayAdapter {
         g.active = true;
         Redraw();
     }
-    void Changed() override {
-        g.dirty = true;
-        FlushScreenIfDue();
+    void Changed() override { g.dirty = true; }
+    void Present() override {
+        if (!g.active) return;
+        FlushScreen();
+        // Long enough for the eye to see the step, short enough not to hold printing up.
+        struct timespec step = {0, kGrowStepMs * 1000000L};
+        nanosleep(&step, nullptr);
     }
     void Bell() override {
         if (g.active) beep();

@@ -83,9 +83,12 @@ void DocumentStamp() {
 
 void PageNumberBlock(int32_t pageCounter) {
     if (!FurnitureWanted()) return;
+    if (gRun.DocumentPhase == 'B' &&
+        (gSettings.PageLength <= 0 || gRun.PageLines != gSettings.PageLength - 2)) {
+        return;  // called for every line: nothing to build until the foot of the page
+    }
     std::string total = RealText(gRun.TotalPages, 0, 0);
     if (gRun.DocumentPhase == 'B') {
-        if (gSettings.PageLength <= 0 || gRun.PageLines != gSettings.PageLength - 2) return;
         std::string footer = "- " + PadLeft(IntText(pageCounter + 1), 3, ' ') + " of " +
                              PadLeft(total, 3, ' ') + " -";
         PrintAndShow("");

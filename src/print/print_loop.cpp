@@ -1,6 +1,7 @@
 // The document print loop: scan once, then print copy by copy with the status fields current.
 #include "print/print_loop.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,17 +43,40 @@ void ShowPagesLeft() {
     ScreenWrite(9, 5, 3, RealText(RoundHalfAway(gRun.PagesLeft), 4, 0));
 }
 
-// "╡ Pages = ppp Lines = lll ╞", built in a kept buffer: it changes on every line.
+// A count right-aligned in three columns, as PadLeft(IntText(n), 3, ' ') gives it, written into
+// a fixed place: the title changes on every line and must cost no formatting calls.
+void PutCount3(char* out, int32_t n) {
+    char reversed[12];
+    int len = 0;
+    uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    do {
+        reversed[len++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (n < 0) reversed[len++] = '-';
+    // A longer number keeps its leading characters, as PadLeft cuts it.
+    int pad = len < 3 ? 3 - len : 0;
+    for (int i = 0; i < 3; ++i) out[i] = i < pad ? ' ' : reversed[len - 1 - (i - pad)];
+}
+
+// "╡ Pages = ppp Lines = lll ╞"
 void ShowPageTitle() {
-    static std::string title;
-    title.assign(glyph::kDoubleLeftTee);
-    title += " Pages = ";
-    title += PadLeft(IntText(gRun.PageCounter), 3, ' ');
-    title += " Lines = ";
-    title += PadLeft(IntText(gRun.PageLines), 3, ' ');
-    title += ' ';
-    title += glyph::kDoubleRightTee;
-    SetWindowTitle(kEdgeTop, kJustifyRight, -1, title);
+    static char title[] = "\xB5 Pages = ppp Lines = lll \xC6";
+    PutCount3(title + 10, gRun.PageCounter);
+    PutCount3(title + 22, gRun.PageLines);
+    SetWindowTitle(kEdgeTop, kJustifyRight, -1, std::string_view(title, sizeof title - 1));
+}
+
+// The per-cent field, rewritten only when its rounded value changes.
+int gShownPercent = -1;
+
+void ShowPercent(double percent) {
+    int rounded = static_cast<int>(RoundHalfAway(percent));
+    if (rounded == gShownPercent) return;
+    gShownPercent = rounded;
+    char field[4] = {' ', ' ', ' ', 0};
+    PutCount3(field, rounded);
+    ScreenWrite(9, 13, 15, std::string_view(field, 3));
 }
 
 std::string DocumentPath() {
@@ -138,6 +162,7 @@ void StartCopy() {
     ShowPagesLeft();
     ScreenWrite(5, 35, 15, RealText(gRun.PrintTimeEstimate, 8, 1));
     gRun.DocumentPhase = 'B';
+    gShownPercent = -1;
 }
 
 void AskForHeader() {
@@ -217,7 +242,7 @@ void PrintDocumentCopy() {
             ConsoleWriteLine(display);
             PauseLine(gSettings.LineDelay);
         }
-        ScreenWrite(9, 13, 15, RealText(gRun.PercentPrinted, 3, 0));
+        ShowPercent(gRun.PercentPrinted);
         AdvanceProgressBar(gRun.PercentPrinted);
         ShowScrollRate();
         FlushScreenIfDue();
@@ -275,7 +300,8 @@ void ShowScrollRate() {
 }
 
 void AdvanceProgressBar(double percent) {
-    int n = StrToInt(RealTextTrimmed(percent, 0));
+    // The percentage rounded to a whole number, without formatting it first.
+    int n = static_cast<int>(RoundHalfAway(percent));
     // The bar has ten marks; nothing goes past its closing bracket.
     while (n >= gRun.NextPercentMark && gRun.NextPercentMark <= 100) {
         ScreenWrite(9, gRun.NextBarColumn, 14, glyph::kBlock);

@@ -138,6 +138,7 @@ void GrowOpen(const Window& w) {
         int left = w.left + (cols - wd) / 2;
         DrawBox(top, left, top + h - 1, left + wd - 1, w.textAttr, w.frameAttr, w.frameStyle);
         NotifyChanged();
+        g.adapter->Present();
     }
 }
 
@@ -147,8 +148,9 @@ void MoveCursor(int row, int col) {
 }
 
 void ScrollInside(const Window& w) {
+    // One block move per row: the print loop scrolls the viewing window for every line.
     for (int r = w.inTop; r < w.inBottom; ++r) {
-        for (int c = w.inLeft; c <= w.inRight; ++c) g.grid[r - 1][c - 1] = g.grid[r][c - 1];
+        std::copy(&g.grid[r][w.inLeft - 1], &g.grid[r][w.inRight], &g.grid[r - 1][w.inLeft - 1]);
     }
     Fill(w.inBottom, w.inLeft, w.inBottom, w.inRight, ' ', w.textAttr);
 }

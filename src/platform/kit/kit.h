@@ -41,9 +41,12 @@ enum class CursorShape { Normal, HalfBlock };
 class DisplayAdapter {
   public:
     virtual ~DisplayAdapter() = default;
-    virtual void Start() = 0;    // InitWindowing: take over the terminal
-    virtual void Changed() = 0;  // cells, cursor or shape changed; flush lazily
-    virtual void Bell() = 0;     // console output met a BEL
+    virtual void Start() = 0;  // InitWindowing: take over the terminal
+    // Cells, cursor or shape changed. Called for every kit operation, so it only takes note:
+    // the owner of the work loop flushes (FlushScreenIfDue) and every wait flushes.
+    virtual void Changed() = 0;
+    virtual void Bell() = 0;   // console output met a BEL
+    virtual void Present() {}  // show the grid now: one step of a window growing open
 };
 void SetDisplayAdapter(DisplayAdapter* adapter);  // nullptr: grid only (unit tests)
 
