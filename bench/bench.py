@@ -201,7 +201,7 @@ def cost_per_line():
                           capture_output=True, text=True).stdout
     costs = {}
     for line in text.splitlines():
-        m = re.match(r"\s*([\d,]+)\s+\([^)]*\)\s+\S*:(.*)$", line) or re.match(r"\s*([\d,]+)\s+\S*:(.*)$", line)
+        m = re.match(r"\s*([\d,]+)\s+\([^)]*\)\s+\S*?:(.*)$", line) or re.match(r"\s*([\d,]+)\s+\S*?:(.*)$", line)
         if not m:
             continue
         count = int(m.group(1).replace(",", ""))

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/kit/kit.h"
 
 void ScriptedKeys::PushText(std::string_view text) {
@@ -12,6 +15,10 @@ void ScriptedKeys::PushText(std::string_view text) {
 uint8_t ScriptedKeys::ReadCode() {
     if (codes_.empty()) {
         ADD_FAILURE() << "a key was read but the script has none left";
+        if (++overReads_ > 1000) {
+            std::fprintf(stderr, "key script exhausted: the code under test keeps waiting\n");
+            std::abort();
+        }
         return 27;
     }
     uint8_t code = codes_.front();

@@ -13,25 +13,30 @@
 #include "platform/printer_port.h"
 #include "platform/speaker.h"
 
-// Key codes fed from a list. Reading past the end fails the test and answers ESC.
+// Key codes fed from a list. Reading past the end fails the test and answers ESC; a loop that
+// keeps reading past the end (a window that ESC does not close) aborts instead of hanging.
 class ScriptedKeys : public KeySource {
-public:
+  public:
     ScriptedKeys() = default;
     ScriptedKeys(std::initializer_list<uint8_t> codes) : codes_(codes) {}
     void Push(uint8_t code) { codes_.push_back(code); }
     void PushText(std::string_view text);
-    void PushExtended(uint8_t scan) { Push(0); Push(scan); }
+    void PushExtended(uint8_t scan) {
+        Push(0);
+        Push(scan);
+    }
     bool KeyWaiting() override { return !codes_.empty(); }
     uint8_t ReadCode() override;
     size_t Remaining() const { return codes_.size(); }
 
-private:
+  private:
     std::deque<uint8_t> codes_;
+    int overReads_ = 0;
 };
 
 // A printer that records every byte and reports the status it is given.
 class RecordingPrinter : public PrinterPort {
-public:
+  public:
     std::string bytes;
     uint8_t status = kPrinterReadyStatus;
     bool failWrites = false;
@@ -47,7 +52,8 @@ public:
     const char* DeviceName() const override { return "test printer"; }
 };
 
-// Installs all fakes for the lifetime of the object and resets kit, settings and run state.
+// Installs all fakes for the lifetime of the object and resets the kit (not Settings or
+// RunState: fixtures that need them call SetDefaults).
 struct FakePlatform {
     ScriptedKeys keys;
     RecordingPrinter printer;
