@@ -173,13 +173,15 @@ def throughput(runs, sizes):
           "the screen runs live in a pseudo-terminal whose output is drained; page numbers on.")
 
 
+# Functions the copy loop calls directly, none inside another of the list, so that inclusive
+# counts add up without counting anything twice.
 CATEGORIES = [
-    ("reading", [r"^ReaderReadLine"]),
-    ("formatting", [r"^FormatPrinterLine", r"^PageNumberBlock", r"^RealText", r"^PadLeft", r"^IntText"]),
-    ("printer output", [r"^PrinterWrite", r"^PrinterFlush"]),
-    ("screen", [r"^ConsoleWrite", r"^ScreenWrite", r"^SetWindowTitle", r"^FlushScreen", r"^AdvanceProgressBar", r"^ShowScrollRate"]),
-    ("key handling", [r"^PollCommandKey"]),
-    ("whole copy", [r"^PrintDocumentCopy"]),
+    ("reading", [r"^ReaderReadLine\("]),
+    ("formatting", [r"^FormatPrinterLine\(", r"^PageNumberBlock\("]),
+    ("printer output", [r"^PrinterWrite\("]),
+    ("screen", [r"^ConsoleWriteLine\(", r"^ScreenWrite\(", r"^SetWindowTitle\(", r"^FlushScreenIfDue\("]),
+    ("key handling", [r"^PollCommandKey\("]),
+    ("whole copy", [r"^PrintDocumentCopy\("]),
 ]
 
 
@@ -230,7 +232,7 @@ def idle_cpu(label, argv, env, cwd, keys_before, keys_after, wait_s=2.0):
     result = {}
 
     def on_start(pid, fd):
-        deadline = time.monotonic() + 2.0
+        deadline = time.monotonic() + 1.0
         while time.monotonic() < deadline:  # let it draw
             r, _, _ = select.select([fd], [], [], 0.05)
             if r:
@@ -269,15 +271,22 @@ def footprint(sizes):
     for mb in (1, max(sizes)):
         doc = os.path.join(OUT, f"doc{mb}mb.txt")
         make_document(doc, mb)
-        _, usage, _ = run_in_pty([QSPOOL, doc], base_env(os.path.join(work, "printer.out")), work)
-        print(f"| {mb} MB | {usage.ru_maxrss / 1024:.1f} MB |")
+        # Measured by time(1) in the terminal: the kernel's figure for a child of this script
+        # would keep the high-water mark of the Python process it was forked from.
+        report = os.path.join(work, "time.out")
+        run_in_pty(["/usr/bin/time", "-o", report, "-f", "%M", QSPOOL, doc],
+                   base_env(os.path.join(work, "printer.out")), work)
+        with open(report) as f:
+            kb = int(f.read().split()[-1])
+        print(f"| {mb} MB | {kb / 1024:.1f} MB |")
 
     print("\n| waiting in | CPU time used |")
     print("|---|---|")
     doc = os.path.join(OUT, "doc1mb.txt")
     env = base_env(os.path.join(work, "printer.out"))
     quit_keys = [b"q", b"y"]
-    idle_cpu("the pause window", [QSPOOL, doc], env, work, [b"p"], [b" ", b"q", b"y"])
+    # /OS scrolls slowly, so that the run is still printing when "p" comes.
+    idle_cpu("the pause window", [QSPOOL, "/OS", doc], env, work, [b"p"], [b" ", b"q", b"y"])
     status = os.path.join(work, "status")
     with open(status, "w") as f:
         f.write("8\n")

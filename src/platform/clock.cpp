@@ -32,6 +32,8 @@ void SetFixedClock(const LocalDateTime* fixed) {
 
 long long MonotonicMs() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    // The coarse clock (a few ms of resolution) costs a fraction of the fine one, and the print
+    // loop asks it several times a line to pace flushes and key checks.
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }

@@ -14,11 +14,8 @@ namespace {
 // Sensor as given, duplicates and saved screen off, page length 5 (so Manual documents get form
 // feeds), 2000 CPS, no page numbers, headers or stamp, edge watch off, margin 0, width 80.
 std::string Config(bool sensor) {
-    std::string record;
-    for (int v : {sensor ? 1 : 0, 0, 0, 5, 0, 0xD0, 0x07, 0, 0, 0, 0, 0, 0, 80, 0}) {
-        record += static_cast<char>(v);
-    }
-    return record;
+    return ConfigRecordBytes(
+        {.sensor = sensor ? 1 : 0, .saveScreen = 0, .pageLength = 5, .printerCps = 2000});
 }
 
 std::string Lines(const char* word, int count) {

@@ -542,3 +542,16 @@ std::string DescribeScreen(const TerminalSession& session) {
     }
     return out.str();
 }
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values) bytes += static_cast<char>(v);
+    return bytes;
+}
+
+std::string ConfigRecordBytes(const TestConfig& c) {
+    auto word = [](int v) { return Bytes({v & 0xFF, (v >> 8) & 0xFF}); };
+    return Bytes({c.sensor, c.duplicates, c.saveScreen}) + word(c.pageLength) + word(c.printerCps) +
+           Bytes({c.pageNumbers, c.pageHeaders, c.dateTime, c.watchEdge}) + word(c.leftMargin) +
+           word(c.pageWidth);
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 
 // A fresh temporary directory, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -22,7 +23,7 @@ public:
     std::string Read(std::string_view name) const;  // empty when missing
     bool Exists(std::string_view name) const;
 
-private:
+  private:
     std::string path_;
 };
 
@@ -48,7 +49,7 @@ ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& op
 enum class Key { F1, Up, Down, Left, Right, PgUp, PgDn, Home, End, Esc, Enter, Backspace };
 
 class TerminalSession {
-public:
+  public:
     TerminalSession(const std::string& program, const RunOptions& options);
     ~TerminalSession();  // kills the program if it still runs
     TerminalSession(const TerminalSession&) = delete;
@@ -79,11 +80,32 @@ public:
     void Signal(int sig);
     int pid() const { return pid_; }
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
     int pid_ = -1;
 };
+
+// Bytes from a list of values 0-255, for files written byte by byte.
+std::string Bytes(std::initializer_list<int> values);
+
+// The fields of a QSCONFIG.CFG, in the file's order, with the built-in values.
+struct TestConfig {
+    int sensor = 1;
+    int duplicates = 0;
+    int saveScreen = 1;
+    int pageLength = 63;
+    int printerCps = 160;
+    int pageNumbers = 0;
+    int pageHeaders = 0;
+    int dateTime = 0;
+    int watchEdge = 0;
+    int leftMargin = 0;
+    int pageWidth = 80;
+};
+// The 15-byte record: flags one byte, numbers 16-bit least significant byte first. Written
+// here independently of the program's own encoder, so that the tests check it.
+std::string ConfigRecordBytes(const TestConfig& config);
 
 // For failure messages: the whole screen with row numbers.
 std::string DescribeScreen(const TerminalSession& session);

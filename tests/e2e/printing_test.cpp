@@ -14,13 +14,9 @@ std::string NumberedLines(const std::string& prefix, int count) {
     return text;
 }
 
-// Sensor on, no duplicates, screen saved, page length 63, 160 CPS, no furniture, margin 0,
-// width 80.
+// The built-in values, with the sensor as given.
 std::string Config(int sensor) {
-    const int bytes[] = {sensor, 0, 1, 63, 0, 160, 0, 0, 0, 0, 0, 0, 0, 80, 0};
-    std::string record;
-    for (int b : bytes) record += static_cast<char>(b);
-    return record;
+    return ConfigRecordBytes({.sensor = sensor});
 }
 
 struct PrintRun {
@@ -61,9 +57,11 @@ TEST(PrintingTest, TwoDocumentsReachThePrinterAndTheScreen) {
     run.options.args = {"FIRST.TXT", "SECOND.TXT"};
     TerminalSession s(QSPOOL_BIN, run.options);
 
-    // The end-of-copy pause holds the first document's figures on screen.
+    // The end-of-copy pause holds the first document's figures on screen. A frame can arrive in
+    // pieces, so the wait covers the last cells the frame draws as well.
     ASSERT_TRUE(s.WaitFor([&] {
-        return Cells(s, 9, 38, 9) == "FIRST.TXT" && Cells(s, 9, 13, 3) == "100";
+        return Cells(s, 9, 38, 9) == "FIRST.TXT" && Cells(s, 9, 13, 3) == "100" &&
+               s.RowText(21).find("first 70") != std::string::npos;
     })) << DescribeScreen(s);
     EXPECT_EQ(Cells(s, 1, 35, 12), "Quillon v4.0");
     EXPECT_EQ(s.CellAttr(1, 35), 15);
@@ -156,7 +154,9 @@ TEST(PrintingTest, PrinterCommandThatEndsAtOnce) {
     PrintRun run(0);
     run.dir.Write("DOC.TXT", NumberedLines("line ", 2000));
     run.options.args = {"DOC.TXT"};
-    run.options.env["QSPOOL_LPT1"] = "|true";
+    // It fails as well as ends: whether its end is seen by a write (broken pipe) or only when
+    // the port closes depends on timing, and both must give the run-time error.
+    run.options.env["QSPOOL_LPT1"] = "|exit 1";
     TerminalSession s(QSPOOL_BIN, run.options);
     ASSERT_TRUE(s.WaitForExit(30000)) << DescribeScreen(s);
     EXPECT_EQ(s.ExitCode(), 160);

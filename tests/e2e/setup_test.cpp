@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
 // The built-in values with the screen saved off, as the utility starts without a file.
 const std::string kSetupDefaults = Bytes({1, 0, 0, 63, 0, 160, 0, 0, 0, 0, 0, 0, 0, 80, 0});
 // Sensor off, duplicates, screen saved, page length 250 (beyond what the question accepts),

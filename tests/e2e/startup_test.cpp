@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
 // Sensor off, duplicates on, screen not saved, page length 250, 600 CPS, page numbers, headers,
 // stamp, edge watch off, margin 10, width 132.
 const std::string kUserConfig = Bytes({0, 1, 0, 250, 0, 88, 2, 1, 1, 1, 0, 10, 0, 132, 0});

@@ -10,10 +10,7 @@ namespace {
 // Sensor off, no duplicates, screen saved, page length, 160 CPS, page headers as given, no other
 // furniture, margin 0, width 80.
 std::string Config(int pageLength, int pageHeaders) {
-    const int bytes[] = {0, 0, 1, pageLength, 0, 160, 0, 0, pageHeaders, 0, 0, 0, 0, 80, 0};
-    std::string record;
-    for (int b : bytes) record += static_cast<char>(b);
-    return record;
+    return ConfigRecordBytes({.sensor = 0, .pageLength = pageLength, .pageHeaders = pageHeaders});
 }
 
 std::string Lines(const std::string& prefix, int count) {

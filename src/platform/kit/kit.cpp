@@ -3,6 +3,7 @@
 #include "platform/kit/kit.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,22 +90,43 @@ void Put(int row, int col, uint8_t ch, int attr) {
     if (attr >= 0) cell.attr = static_cast<uint8_t>(attr);
 }
 
+// Writes text from (row, col) into the cells of columns minCol..maxCol that are on screen,
+// clipped once for the whole run: status fields and titles are rewritten for every line.
+void PutRun(int row, int col, int attr, std::string_view text, int minCol, int maxCol) {
+    if (row < 1 || row > kScreenRows) return;
+    int first = std::max({col, minCol, 1});
+    int last = std::min({col + static_cast<int>(text.size()) - 1, maxCol, kScreenCols});
+    Cell* cells = g.grid[row - 1];
+    if (first > last) return;
+    const char* bytes = text.data() + (first - col);
+    Cell* out = cells + (first - 1);
+    int n = last - first + 1;
+    if (attr < 0) {
+        for (int i = 0; i < n; ++i) out[i].ch = static_cast<uint8_t>(bytes[i]);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            out[i] = Cell{static_cast<uint8_t>(bytes[i]), static_cast<uint8_t>(attr)};
+        }
+    }
+}
+
 // Writes text from (row, col), showing only the cells in columns minCol..maxCol; remembers
 // where the text ends for ScreenWriteNext and WindowCursorRestore.
 void PutText(int row, int col, int attr, std::string_view text, int minCol, int maxCol) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        int c = col + static_cast<int>(i);
-        if (c >= minCol && c <= maxCol) Put(row, c, static_cast<uint8_t>(text[i]), attr);
-    }
+    PutRun(row, col, attr, text, minCol, maxCol);
     g.lastRow = row;
     g.lastCol = col + static_cast<int>(text.size());
 }
 
 void Fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
+    int first = std::max(left, 1);
+    int last = std::min(right, kScreenCols);
+    if (first > last) return;
+    // One row of the fill, copied into each row with a block move.
+    static Cell pattern[kScreenCols];
+    if (!(pattern[0] == Cell{ch, attr})) std::fill(pattern, pattern + kScreenCols, Cell{ch, attr});
     for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r) {
-        for (int c = std::max(left, 1); c <= std::min(right, kScreenCols); ++c) {
-            g.grid[r - 1][c - 1] = Cell{ch, attr};
-        }
+        std::copy(pattern, pattern + (last - first + 1), &g.grid[r - 1][first - 1]);
     }
 }
 
@@ -273,8 +295,7 @@ void SetWindowTitle(int edge, int justification, int attr, std::string_view text
     } else {
         start = CentredStart(w.left, w.right, len);
     }
-    int a = attr < 0 ? -1 : (attr & 0xFF);
-    for (int i = 0; i < len; ++i) Put(row, start + i, static_cast<uint8_t>(text[i]), a);
+    PutRun(row, start, attr < 0 ? -1 : (attr & 0xFF), text, 1, kScreenCols);
     NotifyChanged();
 }
 
@@ -439,6 +460,14 @@ int ScreenCols() {
     return kScreenCols;
 }
 
+namespace {
+// The bytes the console acts on; every other byte is shown as its glyph.
+bool IsConsoleControl(uint8_t byte) {
+    constexpr uint32_t kControls = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
+    return byte < 14 && ((kControls >> byte) & 1u) != 0;
+}
+}  // namespace
+
 void ConsoleWrite(std::string_view text) {
     const Window& w = Current();
     int row = std::clamp(g.cursorRow, w.inTop, w.inBottom);
@@ -450,8 +479,26 @@ void ConsoleWrite(std::string_view text) {
             ScrollInside(w);
         }
     };
-    for (char ch : text) {
-        auto byte = static_cast<uint8_t>(ch);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto* end = bytes + text.size();
+    while (bytes < end) {
+        // Ordinary bytes go straight into the row, as far as the row and the run reach: this is
+        // the path of every printed line.
+        Cell* cells = &g.grid[row - 1][col - 1];
+        std::ptrdiff_t room = std::min<std::ptrdiff_t>(w.inRight - col + 1, end - bytes);
+        std::ptrdiff_t run = 0;
+        while (run < room && !IsConsoleControl(bytes[run])) ++run;
+        for (std::ptrdiff_t i = 0; i < run; ++i) cells[i] = Cell{bytes[i], w.textAttr};
+        bytes += run;
+        col += static_cast<int>(run);
+        if (col > w.inRight) {
+            // The cursor wraps as soon as the last column is filled.
+            col = w.inLeft;
+            newLine();
+            continue;
+        }
+        if (bytes == end) break;
+        uint8_t byte = *bytes++;
         switch (byte) {
             case 7:
                 if (g.adapter) g.adapter->Bell();
@@ -466,12 +513,6 @@ void ConsoleWrite(std::string_view text) {
                 newLine();
                 break;
             default:
-                g.grid[row - 1][col - 1] = Cell{byte, w.textAttr};
-                // The cursor wraps as soon as the last column is filled.
-                if (++col > w.inRight) {
-                    col = w.inLeft;
-                    newLine();
-                }
                 break;
         }
     }
