@@ -179,7 +179,9 @@ CATEGORIES = [
     ("reading", [r"^ReaderReadLine\("]),
     ("formatting", [r"^FormatPrinterLine\(", r"^PageNumberBlock\("]),
     ("printer output", [r"^PrinterWrite\("]),
-    ("screen", [r"^ConsoleWriteLine\(", r"^ScreenWrite\(", r"^SetWindowTitle\(", r"^FlushScreenIfDue\("]),
+    ("screen model", [r"^ConsoleWriteLine\(", r"^ScreenWrite\(", r"^SetWindowTitle\("]),
+    # Paced by wall time (a flush at most every 20 ms), so it grows under callgrind's slowdown.
+    ("terminal refresh", [r"^FlushScreenIfDue\("]),
     ("key handling", [r"^PollCommandKey\("]),
     ("whole copy", [r"^PrintDocumentCopy\("]),
 ]
@@ -218,7 +220,9 @@ def cost_per_line():
     for cat, _ in CATEGORIES:
         total = sum(v for (c, _), v in costs.items() if c == cat)
         print(f"| {cat} | {total / lines:.0f} |")
-    print("\nInclusive counts; the scan pass reads each line once more (not in \"whole copy\").")
+    print("\nInclusive counts; the scan pass reads each line once more (not in \"whole copy\"). "
+          "The terminal refresh runs at most every 20 ms of wall time, so under callgrind, which "
+          "runs the program many times slower, it is counted far more often than in a real run.")
 
 
 def cpu_seconds(pid):
