@@ -124,9 +124,8 @@ uint16_t ReaderSeek(LineReader& reader, uint32_t offset) {
         reader.BlockNumber = static_cast<uint16_t>(block < kBlockUnknown ? block : kBlockUnknown);
         int code = FileSeek(reader.Handle, static_cast<uint64_t>(block) * reader.BufferSize);
         if (code != 0) return static_cast<uint16_t>(code);
+        // A block wholly past the end of the file reads nothing: end of file.
         uint16_t fill = ReaderFill(reader);
-        // A block past the end of the file holds no data: the offset lies past the end.
-        if (fill == kReaderEndOfFile) return 100;
         if (fill != kReaderDone) return fill;
     }
     if (within >= reader.BufferBytes) {

@@ -147,9 +147,19 @@ TEST_F(LineReaderTest, SeekFindsTheOffsetOrReportsPastTheEnd) {
         char ch;  // the byte read next, or 0 for end of file
     };
     const Case cases[] = {
-        {5, kReaderDone, '5'}, {6, kReaderDone, '6'}, {0, kReaderDone, '0'}, {9, kReaderDone, '9'},
-        {10, 100, 0},          {8, kReaderDone, '8'}, {11, 100, 0},          {110, 100, 0},
-        {3, kReaderDone, '3'}, {4, kReaderDone, '4'},
+        {5, kReaderDone, '5'},
+        {6, kReaderDone, '6'},
+        {0, kReaderDone, '0'},
+        {9, kReaderDone, '9'},
+        {10, 100, 0},
+        {8, kReaderDone, '8'},
+        {11, 100, 0},
+        {3, kReaderDone, '3'},
+        {4, kReaderDone, '4'},
+        // Blocks that start at or after the end read nothing: end of file, not a short block.
+        {12, kReaderEndOfFile, 0},
+        {110, kReaderEndOfFile, 0},
+        {1, kReaderDone, '1'},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReaderSeek(reader_, c.offset), c.code) << c.offset;
