@@ -32,9 +32,12 @@ std::string JoinParameters(int argc, char** argv) {
     return TruncateText(kCommandLineMax, line);
 }
 
+// The line is upper case. What a /WF: switch carries is a path, so a directory called dm in it
+// (/WF:/HOME/DM/JOBS) is no /DM.
 bool HasBuiltInListingSwitch(const std::vector<std::string>& words) {
     return std::any_of(words.begin(), words.end(), [](const std::string& word) {
-        return IsSwitchWord(word) && word.find("/DM") != std::string::npos;
+        bool workFile = word.size() >= 3 && word[1] == 'W' && word[2] == 'F';
+        return IsSwitchWord(word) && !workFile && word.find("/DM") != std::string::npos;
     });
 }
 

@@ -25,6 +25,16 @@ const std::string kBuiltInListing =
     "Page length set to     = 63\nPrinter CPS set to     = 160\n"
     "Page width set to      = 80\nLeft margin set to     = 0\n\n";
 
+// kUserConfig as /DC lists it.
+const std::string kUserListing =
+    "\n**  User Configuration File default values **\n\n"
+    "Duplicate docs allowed = Yes\nSave initial screen    = No \n"
+    "Source code date/time  = Yes\nPrint page numbers     = Yes\n"
+    "Print page headers     = Yes\nPrint sensor on        = No \n"
+    "Watch edge for runoff  = No \n\n"
+    "Page length set to     = 250\nPrinter CPS set to     = 600\n"
+    "Page width set to      = 132\nLeft margin set to     = 10\n\n";
+
 const std::string kUsagePage1 =
     "Quillon version 4.0\n"
     "Syntax: QSPOOL filename(s)  or\n"
@@ -124,19 +134,17 @@ TEST_F(StartupTest, ListingsShowTheSettingsAsTheSwitchFindsThem) {
          "Watch edge for runoff  = No \n\n"
          "Page length set to     = 100\nPrinter CPS set to     = 160\n"
          "Page width set to      = 80\nLeft margin set to     = 0\n\n"},
-        {{"/DC"},
-         "\n**  User Configuration File default values **\n\n"
-         "Duplicate docs allowed = Yes\nSave initial screen    = No \n"
-         "Source code date/time  = Yes\nPrint page numbers     = Yes\n"
-         "Print page headers     = Yes\nPrint sensor on        = No \n"
-         "Watch edge for runoff  = No \n\n"
-         "Page length set to     = 250\nPrinter CPS set to     = 600\n"
-         "Page width set to      = 132\nLeft margin set to     = 10\n\n"},
+        {{"/DC"}, kUserListing},
+        // A directory called dm in a work file's path is no /DM: the file is read.
+        {{"/WF:" + cwd.path() + "/dm/jobs"}, "\nLoading work file. " + kUserListing},
+        {{"/WF:./dm/jobs"}, "\nLoading work file. " + kUserListing},
         // The file is not read because of /DM, so /DC lists the start values under its heading.
         {{"/DC", "/DM"},
          "\n**  User Configuration File default values **" +
              kBuiltInListing.substr(kBuiltInListing.find("\n\n"))},
     };
+    std::filesystem::create_directories(cwd.File("dm"));
+    cwd.Write("dm/jobs", "/dc\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
         ConsoleResult result = Run(c.args);
