@@ -78,13 +78,20 @@ uint8_t ConsoleReadKey() {
     gSavedModes = modes;
     gModesChanged = 1;
     struct termios raw = modes;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // Ctrl-C and Ctrl-\ arrive as keys, so that their signal only comes once the terminal's own
+    // modes are back: the default action ends the program on the spot.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);  // Enter reads as 13
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     bool got = ReadByte(STDIN_FILENO, key);
     if (got && key == 27) DiscardRestOfSequence(STDIN_FILENO);
     ConsoleRestoreModes();
+    if (got && (modes.c_lflag & ISIG) != 0 && key != _POSIX_VDISABLE) {
+        if (key == modes.c_cc[VINTR]) raise(SIGINT);
+        if (key == modes.c_cc[VQUIT]) raise(SIGQUIT);
+    }
     return got ? key : kEndOfInput;
 }
 

@@ -191,13 +191,13 @@ void PlaceCursor() {
     }
 }
 
-// Waits up to timeoutMs for terminal input; false when nothing came.
-bool WaitInput(int timeoutMs) {
+// Waits up to timeoutMs for terminal input, with `mask` as the signal mask meanwhile; false
+// when nothing came. A signal ends the wait too: after a resize the caller must ask ncurses
+// again, which then answers KEY_RESIZE.
+bool WaitInput(int timeoutMs, const sigset_t* mask) {
     pollfd fd{g.inFd, POLLIN, 0};
-    int r;
-    do {
-        r = poll(&fd, 1, timeoutMs);
-    } while (r < 0 && errno == EINTR);
+    timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    int r = ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &limit, mask);
     if (r > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         // The terminal is gone: end as on a hang-up, and do not spin if that is ignored.
         raise(SIGHUP);
@@ -276,8 +276,8 @@ void DecodeKey(int kind, wint_t key, unsigned char codes[2], int& count) {
         }
         return;
     }
-    if (key == '\r' || key == '\n') {
-        plain(kKeyEnter);
+    if (key == '\r') {
+        plain(kKeyEnter);  // raw mode without nl: Enter sends CR, and Ctrl-J stays 10
     } else if (key == 127 || key == 8) {
         plain(kKeyBackspace);
     } else {
@@ -346,6 +346,23 @@ bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
     if (!g.active) return false;
     long long deadline = timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
     wtimeout(stdscr, 0);
+    // A waiting read holds SIGWINCH back except inside the wait itself, so that a resize arriving
+    // just after ncurses was asked still ends the wait.
+    struct HoldResize {
+        sigset_t waitMask;
+        bool held = false;
+        explicit HoldResize(bool hold) {
+            if (!hold) return;
+            sigset_t winch;
+            sigemptyset(&winch);
+            sigaddset(&winch, SIGWINCH);
+            held = sigprocmask(SIG_BLOCK, &winch, &waitMask) == 0;
+        }
+        ~HoldResize() {
+            if (held) sigprocmask(SIG_SETMASK, &waitMask, nullptr);
+        }
+        const sigset_t* Mask() const { return held ? &waitMask : nullptr; }
+    } hold(timeoutMs != 0);  // a poll with no wait costs no system calls for this
     while (true) {
         wint_t key = 0;
         int kind = wget_wch(stdscr, &key);
@@ -364,6 +381,8 @@ bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
             if (left <= 0) return false;
             wait = static_cast<int>(left);
         }
-        if (!WaitInput(wait) && deadline >= 0 && MonotonicMs() >= deadline) return false;
+        if (!WaitInput(wait, hold.Mask()) && deadline >= 0 && MonotonicMs() >= deadline) {
+            return false;
+        }
     }
 }

@@ -1,5 +1,5 @@
-// End-to-end harness: runs the programs with pipes or in an 80 x 25 pseudo-terminal read back by
-// libvterm.
+// End-to-end harness: runs the programs with pipes or in a pseudo-terminal (80 x 25 unless
+// resized) read back by libvterm.
 #include "e2e/harness.h"
 
 #include <fcntl.h>
@@ -7,7 +7,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -240,6 +242,8 @@ struct TerminalSession::Impl {
     bool reaped = false;
     int exitCode = -1;
     pid_t pid = -1;
+    int rows = kRows;
+    int cols = kCols;
     std::string raw;
 
     static int OnSetTermProp(VTermProp prop, VTermValue* val, void* user) {
@@ -431,13 +435,13 @@ int TerminalSession::ExitCode() const {
 
 std::string TerminalSession::RowText(int row) const {
     std::string out;
-    for (int col = 1; col <= kCols; ++col) AppendUtf8(out, CellChar(row, col));
+    for (int col = 1; col <= impl_->cols; ++col) AppendUtf8(out, CellChar(row, col));
     return out;
 }
 
 std::string TerminalSession::ScreenText() const {
     std::string out;
-    for (int row = 1; row <= kRows; ++row) {
+    for (int row = 1; row <= impl_->rows; ++row) {
         if (row > 1) out += '\n';
         out += RowText(row);
     }
@@ -445,7 +449,7 @@ std::string TerminalSession::ScreenText() const {
 }
 
 char32_t TerminalSession::CellChar(int row, int col) const {
-    if (row < 1 || row > kRows || col < 1 || col > kCols) return U' ';
+    if (row < 1 || row > impl_->rows || col < 1 || col > impl_->cols) return U' ';
     VTermScreenCell cell{};
     VTermPos pos{row - 1, col - 1};
     if (!vterm_screen_get_cell(impl_->screen, pos, &cell)) return U' ';
@@ -488,7 +492,7 @@ int ToPc(int index) {
 int TerminalSession::CellAttr(int row, int col) const {
     VTermScreenCell cell{};
     VTermPos pos{row - 1, col - 1};
-    if (row < 1 || row > kRows || col < 1 || col > kCols ||
+    if (row < 1 || row > impl_->rows || col < 1 || col > impl_->cols ||
         !vterm_screen_get_cell(impl_->screen, pos, &cell)) {
         return 7;
     }
@@ -530,13 +534,37 @@ void TerminalSession::Signal(int sig) {
     if (impl_->pid > 0 && !impl_->reaped) kill(impl_->pid, sig);
 }
 
+void TerminalSession::Resize(int rows, int cols) {
+    // Take what the program wrote for the old size first, so that the screen resizes as it would
+    // have in a real terminal.
+    impl_->Pump(0);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    if (impl_->master >= 0) ioctl(impl_->master, TIOCSWINSZ, &size);  // the program gets SIGWINCH
+    vterm_set_size(impl_->vt, rows, cols);
+    impl_->rows = rows;
+    impl_->cols = cols;
+}
+
+int TerminalSession::Rows() const {
+    return impl_->rows;
+}
+
+bool TerminalSession::LineModesOn() const {
+    termios modes{};
+    if (impl_->master < 0 || tcgetattr(impl_->master, &modes) != 0) return false;
+    constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG;
+    return (modes.c_lflag & kLineModes) == kLineModes && (modes.c_iflag & ICRNL) != 0;
+}
+
 std::string DescribeScreen(const TerminalSession& session) {
     std::ostringstream out;
     out << "screen (cursor " << session.CursorRow() << "," << session.CursorCol()
         << (session.CursorVisible() ? " visible" : " hidden")
         << (session.AltScreenActive() ? ", alternate screen" : ", normal screen") << "):\n";
-    for (int row = 1; row <= kRows; ++row) {
-        char label[8];
+    for (int row = 1; row <= session.Rows(); ++row) {
+        char label[16];
         snprintf(label, sizeof label, "%2d|", row);
         out << label << session.RowText(row) << "|\n";
     }

@@ -1,5 +1,5 @@
-// End-to-end harness: runs the real programs, as plain console processes or in an 80 x 25
-// pseudo-terminal whose output is read back through libvterm.
+// End-to-end harness: runs the real programs, as plain console processes or in a pseudo-terminal
+// (80 x 25 unless resized) whose output is read back through libvterm.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +65,7 @@ class TerminalSession {
     int ExitCode() const;  // after WaitForExit; 128 + signal when killed by one
 
     // 1-based rows and columns, as the user sees them.
-    std::string RowText(int row) const;  // UTF-8, trailing blanks kept (80 cells)
+    std::string RowText(int row) const;  // UTF-8, trailing blanks kept (the terminal's width)
     std::string ScreenText() const;      // all rows joined with "\n"
     char32_t CellChar(int row, int col) const;
     // The cell's colours as a PC attribute: background 0-7 << 4 | foreground 0-15,
@@ -79,6 +79,12 @@ class TerminalSession {
 
     void Signal(int sig);
     int pid() const { return pid_; }
+
+    // Resizes the terminal as a user would drag its window; the program gets SIGWINCH.
+    void Resize(int rows, int cols);
+    int Rows() const;
+    // The terminal is in its ordinary line modes: echo, line editing, signal keys, CR read as LF.
+    bool LineModesOn() const;
 
   private:
     struct Impl;

@@ -75,6 +75,7 @@ TEST_F(KitTerminalTest, KeysArriveAsPcCodes) {
         {"Enter", [](TerminalSession& t) { t.SendKey(Key::Enter); }, " 13"},
         {"Backspace", [](TerminalSession& t) { t.SendKey(Key::Backspace); }, " 8"},
         {"Ctrl-A", [](TerminalSession& t) { t.SendText("\x01"); }, " 1"},
+        {"Ctrl-J", [](TerminalSession& t) { t.SendText("\n"); }, " 10"},
         {"e acute", [](TerminalSession& t) { t.SendText("é"); }, " 130"},
         {"no code page byte, then a", [](TerminalSession& t) { t.SendText("€a"); }, " 97"},
     };
@@ -85,6 +86,72 @@ TEST_F(KitTerminalTest, KeysArriveAsPcCodes) {
         EXPECT_TRUE(s().WaitFor([&] { return s().RowText(24).starts_with(expected + " "); }, 5000))
             << c.name << "\n"
             << DescribeScreen(s());
+    }
+}
+
+TEST_F(KitTerminalTest, ResizeRedrawsTheScreenTopLeftWhileAKeyIsAwaited) {
+    Start();
+    // The demo waits for a key with its cursor at row 18, column 13.
+    struct Case {
+        int rows, cols;
+        bool cursorShown;
+    };
+    const Case cases[] = {{15, 60, false}, {20, 40, true}, {30, 100, true}, {25, 80, true}};
+    for (const Case& c : cases) {
+        s().Resize(c.rows, c.cols);
+        bool drawn = s().WaitFor([&] {
+            return s().RowText(2).starts_with("╒══") && s().CellChar(14, 10) == U'╔' &&
+                   s().CursorVisible() == c.cursorShown &&
+                   (!c.cursorShown || (s().CursorRow() == 18 && s().CursorCol() == 13));
+        });
+        EXPECT_TRUE(drawn) << c.rows << " x " << c.cols << "\n" << DescribeScreen(s());
+        // Beyond the 80 x 25 screen the terminal stays blank.
+        for (int row = 1; row <= c.rows; ++row) {
+            for (int col = 81; col <= c.cols; ++col) EXPECT_EQ(s().CellChar(row, col), U' ');
+        }
+        for (int row = 26; row <= c.rows; ++row) {
+            EXPECT_EQ(s().RowText(row).find_first_not_of(' '), std::string::npos) << row;
+        }
+    }
+    s().SendText("a");
+    EXPECT_TRUE(s().WaitFor([&] { return s().RowText(24).starts_with("Keys: 97 "); }))
+        << DescribeScreen(s());
+}
+
+TEST(ConsoleStageKeyTest, ReadRawAndTheTerminalModesComeBack) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* shown;  // nullptr: the program ends by the key's signal
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"Enter", "\r", "key 13", 0},
+        {"letter", "a", "key 97", 0},
+        {"Ctrl-C", "\x03", nullptr, 128 + SIGINT},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.args = {"wait"};
+        TerminalSession t(KIT_DEMO_BIN, options);
+        ASSERT_TRUE(t.WaitForText("Press a key")) << c.name << "\n" << DescribeScreen(t);
+        // Type only once the key read has the terminal.
+        bool raw = t.WaitFor([&] { return !t.LineModesOn(); }, 0);
+        for (int tries = 0; !raw && tries < 1000; ++tries) {
+            t.WaitFor([] { return false; }, 5);
+            raw = !t.LineModesOn();
+        }
+        ASSERT_TRUE(raw) << c.name;
+        t.SendText(c.typed);
+        if (c.shown != nullptr) {
+            // The line goes by before the windows cover it.
+            EXPECT_TRUE(t.WaitForText("Keys:")) << c.name << "\n" << DescribeScreen(t);
+            EXPECT_NE(t.RawOutput().find(c.shown), std::string::npos) << c.name;
+            t.SendText("q");
+        }
+        ASSERT_TRUE(t.WaitForExit()) << c.name;
+        EXPECT_EQ(t.ExitCode(), c.exitCode) << c.name;
+        EXPECT_TRUE(t.LineModesOn()) << c.name;
     }
 }
 

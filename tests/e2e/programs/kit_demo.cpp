@@ -1,5 +1,6 @@
 // Draws a few windows through the kit and renderer, for the terminal tests.
-// Arguments: "clear" leaves the screen cleared at the end; "overflow" opens too many windows.
+// Arguments: "clear" leaves the screen cleared at the end; "overflow" opens too many windows;
+// "wait" first waits for a console-stage key and shows its code.
 // Keys: q ends, h hides the cursor, any other key adds its codes to the "Keys:" line (row 24).
 #include <string>
 #include <string_view>
@@ -12,14 +13,20 @@
 int main(int argc, char** argv) {
     bool clearAtEnd = false;
     bool overflow = false;
+    bool waitFirst = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "clear") clearAtEnd = true;
         if (arg == "overflow") overflow = true;
+        if (arg == "wait") waitFirst = true;
     }
     StartSession();
     SetSaveScreenOnExit(!clearAtEnd);
     StdoutWriteLine("console stage");
+    if (waitFirst) {
+        StdoutWriteLine("Press a key");
+        StdoutWriteLine("key " + std::to_string(ConsoleReadKey()));
+    }
     InitWindowing(7, 1);
     ScreenWriteCentered(1, 1, 80, 15, "Kit demo");
 
