@@ -265,8 +265,12 @@ bool FileExists(std::string_view name) {
     // Non-blocking so that a FIFO or a device cannot hold the program up.
     int fd = OpenRetrying(resolved.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
+    // Only a regular file is one the programs can read a record from: a FIFO would block the
+    // read that follows.
+    struct stat info {};
+    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     close(fd);
-    return true;
+    return regular;
 }
 
 int ReadFileRecord(std::string_view name, void* buffer, std::size_t n) {

@@ -126,11 +126,13 @@ TEST(FileExistsTest, OnlyFilesThatOpenForReadAndWrite) {
     dir.Write("readonly", "x");
     chmod((dir / "readonly").c_str(), 0444);
     std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
 
     EXPECT_TRUE(FileExists(dir / "QSCONFIG.CFG"));
     EXPECT_FALSE(FileExists(dir / "missing"));
     EXPECT_FALSE(FileExists(dir / "folder"));
-    if (geteuid() != 0) {  // root may write anyway
+    EXPECT_FALSE(FileExists(dir / "pipe"));  // a record read from it would block
+    if (geteuid() != 0) {                    // root may write anyway
         EXPECT_FALSE(FileExists(dir / "readonly"));
     }
 }
