@@ -10,24 +10,16 @@
 #include <fstream>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 class LineReaderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qs_reader_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        ReaderClose(reader_);
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { ReaderClose(reader_); }
 
     std::string Write(const std::string& bytes, const std::string& name = "doc.txt") {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return scratch_.Write(name, bytes);
     }
 
     // Every line until the reader stops, and the code it stopped with.
@@ -51,7 +43,8 @@ class LineReaderTest : public ::testing::Test {
         return lines;
     }
 
-    std::string dir_;
+    ScratchDir scratch_;
+    const std::string& dir_ = scratch_.path();
     std::vector<char> buffer_;
     LineReader reader_{};
 };

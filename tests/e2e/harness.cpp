@@ -106,40 +106,6 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 
 }  // namespace
 
-// ---- TempDir ----
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qs-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) pattern.clear();
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::File(std::string_view name) const {
-    return path_ + "/" + std::string(name);
-}
-
-void TempDir::Write(std::string_view name, std::string_view bytes) const {
-    std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string TempDir::Read(std::string_view name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
-}
-
-bool TempDir::Exists(std::string_view name) const {
-    std::error_code ec;
-    return std::filesystem::exists(File(name), ec);
-}
-
 // ---- Console runs ----
 
 ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& options,

@@ -10,22 +10,10 @@
 #include <string_view>
 #include <vector>
 
-// A fresh temporary directory, removed with everything in it at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string File(std::string_view name) const;  // path() + "/" + name
-    void Write(std::string_view name, std::string_view bytes) const;
-    std::string Read(std::string_view name) const;  // empty when missing
-    bool Exists(std::string_view name) const;
+#include "support/scratch_dir.h"
 
-  private:
-    std::string path_;
-};
+// The end-to-end tests' temporary directories are the unit tests' scratch directories.
+using TempDir = ScratchDir;
 
 struct RunOptions {
     std::vector<std::string> args;

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/temp_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

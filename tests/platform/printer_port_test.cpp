@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/printer_status.h"
-#include "platform/temp_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
 #include "platform/speaker.h"
-#include "platform/temp_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "screen/main_screen.h"
 #include "settings/settings.h"
 #include "support/fakes.h"
+#include "support/scratch_dir.h"
 
 // The bytes of a row segment, as code-page-437 text.
 inline std::string ScreenText(int row, int col, int len) {
@@ -75,25 +76,22 @@ class ScreenWatcher : public KeySource {
 class PrintFixture : public ::testing::Test {
   protected:
     FakePlatform fake;
-    std::string dir;
+    ScratchDir scratch;
+    const std::string& dir = scratch.path();
 
     PrintFixture() {
         SetDefaults();
         InitQueue();
         InitPrinterSensor();
         ResetPrintCounters();
-        char pattern[] = "/tmp/qs_print_XXXXXX";
-        dir = mkdtemp(pattern);
         InitWindowing(7, 1);
         SetWindowStyle(kStylePlain);
         DrawMainScreen();
         ShowRunStatus();
     }
-    ~PrintFixture() override { std::filesystem::remove_all(dir); }
 
     void UseDocument(std::string_view name, std::string_view bytes) {
-        std::ofstream(dir + "/" + std::string(name), std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        scratch.Write(name, bytes);
         gRun.DocumentDir = dir + "/";
         gRun.DocumentName = name;
     }

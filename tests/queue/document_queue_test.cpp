@@ -8,8 +8,8 @@
 
 #include "platform/kit/kit.h"
 #include "settings/settings.h"
-#include "spooler/scratch_dir.h"
 #include "support/fakes.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -37,6 +37,7 @@ class DocumentQueueTest : public ::testing::Test {
 
     FakePlatform fakes;
     ScratchDir cwd;
+    WorkingDirectory inside{cwd.path()};
 };
 
 TEST_F(DocumentQueueTest, WildcardQueuesRegularFilesWithTheSettingsSnapshot) {

@@ -9,8 +9,8 @@
 
 #include "platform/console.h"
 #include "settings/settings.h"
-#include "spooler/scratch_dir.h"
 #include "support/fakes.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -56,6 +56,7 @@ class ConfigFileTest : public ::testing::Test {
     }
     FakePlatform fakes;
     ScratchDir cwd;
+    WorkingDirectory inside{cwd.path()};
 
   private:
     bool capturing_ = true;

@@ -11,8 +11,8 @@
 #include "platform/console.h"
 #include "queue/document_queue.h"
 #include "settings/settings.h"
-#include "spooler/scratch_dir.h"
 #include "support/fakes.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -201,6 +201,7 @@ TEST_F(CommandLineTest, ListingSwitchesEndTheProgram) {
 
 TEST_F(CommandLineTest, CommandLineDocumentsGetTheMarginAddedOnce) {
     ScratchDir dir;
+    WorkingDirectory inside(dir.path());
     dir.Write("A.TXT", "a");
     dir.Write("B.TXT", "b");
     gSettings.LeftMargin = 10;
@@ -221,6 +222,7 @@ TEST_F(CommandLineTest, CommandLineDocumentsGetTheMarginAddedOnce) {
 
 TEST_F(CommandLineTest, WorkFileLinesApplyInOrderWithoutTheMarginIncrease) {
     ScratchDir dir;
+    WorkingDirectory inside(dir.path());
     dir.Write("A.TXT", "a");
     dir.Write("B.TXT", "b");
     dir.Write("C.TXT", "c");
@@ -245,6 +247,7 @@ TEST_F(CommandLineTest, WorkFileLinesApplyInOrderWithoutTheMarginIncrease) {
 
 TEST_F(CommandLineTest, MissingOrUnreadableWorkFileIsReported) {
     ScratchDir dir;
+    WorkingDirectory inside(dir.path());
     dir.MakeDir("FOLDER");
     const struct {
         const char* word;
@@ -262,6 +265,7 @@ TEST_F(CommandLineTest, MissingOrUnreadableWorkFileIsReported) {
 
 TEST_F(CommandLineTest, HostileWorkFilesQueueNothingAndEndNormally) {
     ScratchDir dir;
+    WorkingDirectory inside(dir.path());
     dir.Write("A.TXT", "a");
     std::string binary;
     for (int i = 0; i < 1000; ++i) {
