@@ -6,4 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target qspool qssetup qscheck
-exec build/qspool "$@" samples/welcome.txt
+echo "Printing samples/welcome.txt (keys while it prints: - slower, P pause, H help, Q quit)"
+status=0
+build/qspool "$@" samples/welcome.txt || status=$?
+echo "qspool ended with exit code $status; the printout is in ${QSPOOL_LPT1:-LPT1.PRN}"
+exit "$status"
