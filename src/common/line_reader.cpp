@@ -15,9 +15,14 @@ constexpr uint16_t kBlockUnknown = 65535;
 
 // Reads the next block into the start of the buffer. On failure the record is unchanged.
 uint16_t ReaderFill(LineReader& reader) {
-    long n = FileRead(reader.Handle, reader.Buffer, reader.BufferSize);
+    uint64_t left = reader.Limit > reader.FileOffset ? reader.Limit - reader.FileOffset : 0;
+    if (left == 0) return kReaderEndOfFile;
+    long n =
+        FileRead(reader.Handle, reader.Buffer,
+                 left < reader.BufferSize ? static_cast<std::size_t>(left) : reader.BufferSize);
     if (n < 0) return static_cast<uint16_t>(-n);
     if (n == 0) return kReaderEndOfFile;
+    reader.FileOffset += static_cast<uint64_t>(n);
     reader.BufferBytes = static_cast<uint16_t>(n);
     if (reader.BlockNumber < kBlockUnknown) ++reader.BlockNumber;
     // A Ctrl-Z closing a short (last) block is the old end-of-text mark, not data.
@@ -124,6 +129,7 @@ uint16_t ReaderSeek(LineReader& reader, uint32_t offset) {
         reader.BlockNumber = static_cast<uint16_t>(block < kBlockUnknown ? block : kBlockUnknown);
         int code = FileSeek(reader.Handle, static_cast<uint64_t>(block) * reader.BufferSize);
         if (code != 0) return static_cast<uint16_t>(code);
+        reader.FileOffset = static_cast<uint64_t>(block) * reader.BufferSize;
         // A block wholly past the end of the file reads nothing: end of file.
         uint16_t fill = ReaderFill(reader);
         if (fill != kReaderDone) return fill;

@@ -19,7 +19,9 @@ struct LineReader {
     uint16_t Unread = 0;
     uint16_t BlockNumber = 0;
     uint16_t BufferBytes = 0;
-    bool LfPending = false;  // the last line ended with CR: a following LF belongs to it
+    bool LfPending = false;       // the last line ended with CR: a following LF belongs to it
+    uint64_t FileOffset = 0;      // where the next block is read from
+    uint64_t Limit = UINT64_MAX;  // the file ends here for the reader, however long it grows
 };
 
 inline constexpr uint16_t kLineMax = 255;

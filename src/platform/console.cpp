@@ -20,6 +20,17 @@ std::string gOut;
 struct termios gSavedModes;
 volatile sig_atomic_t gModesChanged = 0;
 
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t done = write(fd, bytes.data(), bytes.size());
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return;  // a closed pipe or a full disk: console text has nowhere else to go
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+}
+
 bool ReadByte(int fd, unsigned char& byte) {
     for (;;) {
         ssize_t got = read(fd, &byte, 1);
@@ -51,18 +62,18 @@ void StdoutWriteLine(std::string_view text) {
 }
 
 void StdoutFlush() {
-    const char* data = gOut.data();
-    std::size_t left = gOut.size();
-    while (left > 0) {
-        ssize_t done = write(STDOUT_FILENO, data, left);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            break;  // a closed pipe or a full disk: console text has nowhere else to go
-        }
-        data += done;
-        left -= static_cast<std::size_t>(done);
-    }
+    WriteAll(STDOUT_FILENO, gOut);
     gOut.clear();
+}
+
+void StderrWarning(std::string_view subject, std::string_view reason) {
+    StdoutFlush();
+    std::string line = "qspool: ";
+    line.append(subject);
+    line += ": ";
+    line.append(reason);
+    line += '\n';
+    WriteAll(STDERR_FILENO, line);
 }
 
 uint8_t ConsoleReadKey() {

@@ -7,6 +7,8 @@
 void StdoutWrite(std::string_view text);
 void StdoutWriteLine(std::string_view text = {});  // the text, then "\n"
 void StdoutFlush();
+// "qspool: SUBJECT: reason" and a line end on standard error, after what standard output holds.
+void StderrWarning(std::string_view subject, std::string_view reason);
 // One key read raw, without echo (a byte from standard input when it is not a terminal; end
 // of input counts as a key).
 uint8_t ConsoleReadKey();

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
+#include <map>
 
 namespace {
 
@@ -30,19 +32,32 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// Every name in the directory (without "." and ".."), in byte order.
-std::vector<std::string> ListDirectory(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return names;
-    while (dirent* e = readdir(d)) {
-        std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
+int gListingCacheDepth = 0;
+std::map<std::string, std::vector<std::string>> gListingCache;
+uint64_t gListingsRead = 0;
+
+// Every name in the directory (without "." and ".."), in byte order. While a ListingCacheScope
+// is open each directory is read once.
+const std::vector<std::string>& ListDirectory(const std::string& dir) {
+    static std::vector<std::string> uncached;
+    if (gListingCacheDepth > 0) {
+        auto cached = gListingCache.find(dir);
+        if (cached != gListingCache.end()) return cached->second;
     }
-    closedir(d);
+    std::vector<std::string> names;
+    ++gListingsRead;
+    if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string_view name = e->d_name;
+            if (name == "." || name == "..") continue;
+            names.emplace_back(name);
+        }
+        closedir(d);
+    }
     std::sort(names.begin(), names.end());
-    return names;
+    if (gListingCacheDepth > 0) return gListingCache[dir] = std::move(names);
+    uncached = std::move(names);
+    return uncached;
 }
 
 // The directory part of a path, up to and including its last "/"; empty for a bare name.
@@ -84,14 +99,22 @@ bool SpecMatches(std::string_view pattern, std::string_view name) {
     return false;
 }
 
-bool AddIfListed(const std::string& path, std::string_view name, std::vector<DirEntry>& out) {
-    if (name.empty() || name[0] == '.') return false;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+DirEntry EntryFromStat(std::string_view name, const struct stat& st) {
     DirEntry entry;
     entry.Name = std::string(name);
     entry.FileTime = PackedDosDateTime(static_cast<int64_t>(st.st_mtime));
     entry.FileSize = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+    entry.Device = static_cast<uint64_t>(st.st_dev);
+    entry.Inode = static_cast<uint64_t>(st.st_ino);
+    return entry;
+}
+
+// Adds a regular file; one that cannot be read comes with the reason.
+bool AddIfRegular(const std::string& path, std::string_view name, std::vector<DirEntry>& out) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    DirEntry entry = EntryFromStat(name, st);
+    if (access(path.c_str(), R_OK) != 0) entry.Problem = std::strerror(errno);
     out.push_back(std::move(entry));
     return true;
 }
@@ -221,13 +244,21 @@ PathParts SplitPath(std::string_view path) {
 
 int FileOpenRead(std::string_view name) {
     std::string resolved = ResolveCaseBlind(name);
-    int fd = OpenRetrying(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking, so that a FIFO without a writer cannot hold the open up.
+    int fd = OpenRetrying(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return -DosErrorFromErrno(errno, resolved);
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
         close(fd);
-        return -5;
+        return -DosErrorFromErrno(err);
     }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        // A directory cannot be read as a file; a pipe, a device or a socket is no file at all.
+        return S_ISDIR(st.st_mode) ? -5 : -2;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -263,7 +294,7 @@ void FileClose(int fd) {
 bool FileExists(std::string_view name) {
     std::string resolved = ResolveCaseBlind(name);
     // Non-blocking so that a FIFO or a device cannot hold the program up.
-    int fd = OpenRetrying(resolved.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = OpenRetrying(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
     // Only a regular file is one the programs can read a record from: a FIFO would block the
     // read that follows.
@@ -320,23 +351,48 @@ bool WriteFileReplacing(std::string_view name, const void* data, std::size_t n) 
     return true;
 }
 
-std::vector<DirEntry> SearchDirectory(std::string_view spec) {
+std::vector<DirEntry> SearchDirectory(std::string_view spec, std::string* problem) {
     std::vector<DirEntry> found;
     std::string_view dirPart = DirectoryPart(spec);
     std::string_view pattern = spec.substr(dirPart.size());
-    if (pattern.empty()) return found;
-
+    std::string why;
     if (pattern.find_first_of("*?") == std::string_view::npos) {
+        // A name given in full is the user's choice, hidden or not.
         std::string resolved = ResolveCaseBlind(spec);
-        AddIfListed(resolved, std::string_view(resolved).substr(DirectoryPart(resolved).size()),
-                    found);
-        return found;
+        struct stat st;
+        if (pattern.empty()) {
+            why = std::strerror(EISDIR);
+        } else if (stat(resolved.c_str(), &st) != 0) {
+            why = std::strerror(errno);
+        } else if (S_ISDIR(st.st_mode)) {
+            why = std::strerror(EISDIR);
+        } else if (!AddIfRegular(resolved,
+                                 std::string_view(resolved).substr(DirectoryPart(resolved).size()),
+                                 found)) {
+            why = "Not a regular file";
+        }
+    } else {
+        std::string dir = ResolveCaseBlind(dirPart);
+        for (const std::string& name : ListDirectory(dir)) {
+            if (name[0] == '.' || !SpecMatches(pattern, name)) continue;
+            AddIfRegular(dir + name, name, found);
+        }
+        if (found.empty()) why = "No file matches";
     }
-    std::string dir = ResolveCaseBlind(dirPart);
-    for (const std::string& name : ListDirectory(dir)) {
-        if (SpecMatches(pattern, name)) AddIfListed(dir + name, name, found);
-    }
+    if (problem != nullptr) *problem = why;
     return found;
+}
+
+ListingCacheScope::ListingCacheScope() {
+    ++gListingCacheDepth;
+}
+
+ListingCacheScope::~ListingCacheScope() {
+    if (--gListingCacheDepth == 0) gListingCache.clear();
+}
+
+uint64_t DirectoryListingsRead() {
+    return gListingsRead;
 }
 
 uint32_t PackedDosDateTime(int64_t unixTime) {

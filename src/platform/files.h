@@ -25,7 +25,8 @@ struct PathParts {
 };
 PathParts SplitPath(std::string_view path);
 
-// Open for reading (case-blind); returns a descriptor >= 0, or minus the DOS error code.
+// Open for reading (case-blind); returns a descriptor >= 0, or minus the DOS error code. A
+// directory gives 5; a pipe, device or socket counts as not found (2).
 int FileOpenRead(std::string_view name);
 // Bytes read (0 at end), or minus the DOS error code.
 long FileRead(int fd, void* buffer, std::size_t n);
@@ -33,8 +34,7 @@ long FileRead(int fd, void* buffer, std::size_t n);
 int FileSeek(int fd, uint64_t offset);
 void FileClose(int fd);
 
-// Opens for reading and writing and closes again: a missing file, a directory, a read-only
-// file count as absent.
+// Opens for reading and closes again: only a regular file the user may read counts.
 bool FileExists(std::string_view name);
 
 // Reads exactly n bytes from the start of the file. 0 done, -1 file shorter than n bytes,
@@ -48,9 +48,26 @@ struct DirEntry {
     std::string Name;       // as on disk
     uint32_t FileTime = 0;  // packed DOS date (high 16 bits) and time
     int32_t FileSize = 0;   // bytes; larger files are reported as INT32_MAX
+    uint64_t Device = 0;    // with Inode, the file's identity
+    uint64_t Inode = 0;
+    std::string Problem;  // why the file cannot be read; empty when it can
 };
-// Regular, non-hidden files matching the last component of `spec` ("*" and "?", case-blind;
-// "*.*" matches every name), in name order. The directory part is looked up case-blind.
-std::vector<DirEntry> SearchDirectory(std::string_view spec);
+// Regular files for `spec`. A last component with "*" or "?" matches non-hidden names
+// (case-blind; "*.*" matches every name), in name order; any other names one file, looked up
+// with the exact spelling first. The directory part is looked up case-blind. When nothing is
+// found, `problem` (if given) says why ("No such file or directory", "Is a directory", ...).
+std::vector<DirEntry> SearchDirectory(std::string_view spec, std::string* problem = nullptr);
+
+// While one is open, each directory is listed once: a long work file looks up many names in
+// the same few directories.
+class ListingCacheScope {
+  public:
+    ListingCacheScope();
+    ~ListingCacheScope();
+    ListingCacheScope(const ListingCacheScope&) = delete;
+    ListingCacheScope& operator=(const ListingCacheScope&) = delete;
+};
+// How many directory listings have been read from disk so far.
+uint64_t DirectoryListingsRead();
 
 uint32_t PackedDosDateTime(int64_t unixTime);  // local time

@@ -42,6 +42,7 @@ class SystemPort : public PrinterPort {
         return kind_ == PortKind::File ? "Disk write error" : "Device write fault";
     }
     const char* DeviceName() const override { return name_.c_str(); }
+    bool FileIdentity(uint64_t& device, uint64_t& inode) const override;
     // Flushes, closes and, for a command, waits for it: a command that fails counts as a
     // failed write, since its output may not have reached the printer.
     bool Close();
@@ -122,11 +123,27 @@ void SystemPort::StartCommand() {
     child_ = pid;
 }
 
+bool SystemPort::FileIdentity(uint64_t& device, uint64_t& inode) const {
+    if (kind_ == PortKind::Command) return false;
+    struct stat st;
+    if (fd_ >= 0 ? fstat(fd_, &st) != 0 : stat(name_.c_str(), &st) != 0) return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 uint8_t SystemPort::Status() {
     std::string panel = EnvironmentValue("QSPOOL_LPT1_STATUS");
     if (!panel.empty()) {
-        int fd = open(panel.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        // Non-blocking, so that a FIFO without a writer cannot hang the status read; anything
+        // but a regular file counts as a missing panel.
+        int fd = open(panel.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) return kPrinterIoErrorStatus;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            return kPrinterIoErrorStatus;
+        }
         char text[64];
         ssize_t got;
         do {
@@ -288,6 +305,10 @@ void PrinterWrite(std::string_view bytes) {
 void PrinterFlush() {
     PrinterPort& port = ActivePort();
     if (!port.Flush()) FailPrinter(port);
+}
+
+bool PrinterFileIdentity(uint64_t& device, uint64_t& inode) {
+    return ActivePort().FileIdentity(device, inode);
 }
 
 void PrinterBeginDocument(const char* title) {

@@ -30,9 +30,16 @@ constexpr int kCopyEndPauseMs = 400;
 // The line count of the scan, before PageSetup adds the furniture: every copy with an active
 // header starts its page estimate from it again, so later copies do not count headers twice.
 int32_t gScannedLines = 0;
+// The bytes the scan read: a copy stops there, so a document that grows while it is printed
+// (the printer's own output file, a log) cannot keep the copy going for ever.
+uint64_t gScannedBytes = 0;
 
 bool HasFormFeed(const std::string& line) {
     return line.find('\f') != std::string::npos;
+}
+
+bool OnlyFormFeeds(const std::string& line) {
+    return !line.empty() && line.find_first_not_of('\f') == std::string::npos;
 }
 
 bool ManualBreaks() {
@@ -84,8 +91,9 @@ std::string DocumentPath() {
 }
 
 void OpenDocument(LineReader& reader, char* buffer) {
-    uint16_t result = ReaderOpen(reader, DocumentPath(), kDocumentBufferSize, buffer);
-    if (result != kReaderDone) ReportFatalError(result);
+    std::string path = DocumentPath();
+    uint16_t result = ReaderOpen(reader, path, kDocumentBufferSize, buffer);
+    if (result != kReaderDone) ReportFatalError(result, path);
 }
 
 void PauseLine(int ms) {
@@ -111,7 +119,7 @@ void CountScannedLine() {
             if (formFeed) gRun.PagesLeft += 1;
             break;
         case kPageModeManual:
-            if (formFeed) --gRun.DocumentLines;
+            if (OnlyFormFeeds(gRun.CurrentLine)) --gRun.DocumentLines;
             break;
         default:
             break;
@@ -133,9 +141,13 @@ bool PageLineBookkeeping() {
     if (gRun.PageMode != kPageModeManual) return false;
     bool skip = false;
     if (formFeed) {
-        skip = true;
-        --gRun.OutputLines;
-        --gRun.PageLines;
+        // Pages break by count here: a form feed goes, any text beside it stays an ordinary line.
+        std::erase(gRun.CurrentLine, '\f');
+        if (gRun.CurrentLine.empty()) {
+            skip = true;
+            --gRun.OutputLines;
+            --gRun.PageLines;
+        }
     }
     if (gSettings.PageNumbers) PageNumberBlock(gRun.PageCounter);
     // ">=" rather than "==": furniture on a very short page may step over the page length.
@@ -197,6 +209,7 @@ void ScanDocument() {
     LineReader reader;
     OpenDocument(reader, buffer.get());
     while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone) CountScannedLine();
+    gScannedBytes = reader.FileOffset;
     ReaderClose(reader);
 
     gScannedLines = gRun.DocumentLines;
@@ -209,6 +222,7 @@ void PrintDocumentCopy() {
     StartCopy();
     LineReader reader;
     OpenDocument(reader, buffer.get());
+    reader.Limit = gScannedBytes;
     AskForHeader();
     if (gRun.HeadersActive) {
         gRun.DocumentLines = gScannedLines;
@@ -363,7 +377,7 @@ const char* FatalErrorMessage(int code) {
     }
 }
 
-void ReportFatalError(int code) {
+void ReportFatalError(int code, std::string_view path) {
     for (int i = 0; i < 2 && OpenWindowCount() > 0; ++i) CloseWindow();
     ClearScreen();
     SetCursorMode(kCursorVisible);
@@ -371,8 +385,10 @@ void ReportFatalError(int code) {
     if (gSettings.SaveScreen) RestoreDosScreen();
     SetSaveScreenOnExit(gSettings.SaveScreen != 0);
     RestoreTerminal(gSettings.SaveScreen != 0);
-    StdoutWriteLine("ERROR: " + std::to_string(code) + " - " + FatalErrorMessage(code) +
-                    ". Quillon halted.");
+    std::string message = "ERROR: " + std::to_string(code) + " - " + FatalErrorMessage(code);
+    if (!path.empty()) message += " (" + std::string(path) + ")";
+    message += ". qspool halted.";
+    StdoutWriteLine(message);
     // An exit code is one byte: a code that would wrap to 0 must not read as success.
     ExitProgram(code > 0 && code <= 255 ? code : 255);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 inline constexpr uint16_t kDocumentBufferSize = 5120;
 
@@ -13,6 +14,7 @@ void IncreaseCopies();
 void DecreaseCopies();
 void ShowScrollRate();
 void AdvanceProgressBar(double percent);
-[[noreturn]] void ReportFatalError(int code);
+// Ends the run with the error's message, naming the file when one is given.
+[[noreturn]] void ReportFatalError(int code, std::string_view path = {});
 // "ERROR: ..." message of a fatal code ("Unknown error code" for others).
 const char* FatalErrorMessage(int code);

@@ -1,12 +1,18 @@
 // The document queue: QueueEntry records with their settings snapshot, filled at start-up.
 #include "queue/document_queue.h"
 
+#include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/text.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/kit/kit.h"
+#include "platform/printer_port.h"
 #include "settings/settings.h"
 
 NodeList DocumentQueue;
@@ -16,12 +22,28 @@ namespace {
 constexpr int32_t kEntryQueueBytes = 124;
 constexpr int32_t kQueueHeaderBytes = 14;
 
+// The identities of the queued documents; a set, so that a long queue is not walked for each
+// file added.
+std::set<std::pair<uint64_t, uint64_t>> gQueuedFiles;
+
 // Fields that do not fit the record are refused rather than cut: a cut name opens another file.
-bool CopyText(char (&field)[kQueueTextMax + 1], std::string_view text) {
-    if (text.size() > kQueueTextMax) return false;
+template <std::size_t N>
+bool CopyText(char (&field)[N], std::string_view text) {
+    if (text.size() >= N) return false;
     std::memcpy(field, text.data(), text.size());
     field[text.size()] = '\0';
     return true;
+}
+
+void ReportSkipped(std::string_view name, std::string_view reason) {
+    StderrWarning(name, reason);
+    ++gRun.DocumentsSkipped;
+}
+
+bool IsPattern(std::string_view spec) {
+    std::size_t slash = spec.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? spec : spec.substr(slash + 1);
+    return last.find_first_of("*?") != std::string_view::npos;
 }
 
 }  // namespace
@@ -29,27 +51,58 @@ bool CopyText(char (&field)[kQueueTextMax + 1], std::string_view text) {
 void InitQueue() {
     ListFreeAll(DocumentQueue);
     ListInit(DocumentQueue);
+    gQueuedFiles.clear();
 }
 
-void QueueFileSpec(std::string_view spec) {
+void QueueFileSpec(std::string_view spec, int16_t pageWidth) {
+    if (spec.empty()) return ReportSkipped("", std::strerror(ENOENT));
     // No file name holds a NUL byte; the system calls would see only the part before it.
-    if (spec.find('\0') != std::string_view::npos) return;
+    if (spec.find('\0') != std::string_view::npos) {
+        ReportSkipped(std::string(spec.substr(0, spec.find('\0'))), std::strerror(ENOENT));
+        return;
+    }
     std::string expanded = ExpandPath(spec);
     std::string dir = ResolveCaseBlind(SplitPath(expanded).Dir);
     if (dir.empty() || dir.back() != '/') dir += '/';
+    std::string problem;
+    std::vector<DirEntry> found = SearchDirectory(expanded, &problem);
+    if (found.empty()) ReportSkipped(spec, problem);
 
+    uint64_t printerDevice = 0, printerInode = 0;
+    bool printerFile = PrinterFileIdentity(printerDevice, printerInode);
+    bool pattern = IsPattern(spec);
+    std::string_view typedDir = spec.substr(0, spec.rfind('/') + 1);
     QueueEntry entry;
-    if (!CopyText(entry.Dir, dir)) return;
-    for (const DirEntry& found : SearchDirectory(expanded)) {
-        if (gRun.QueueCount >= kMaxQueuedDocuments) break;
-        if (!CopyText(entry.Name, found.Name)) continue;
+    for (const DirEntry& file : found) {
+        // A file a pattern found is named as the user would type it.
+        std::string shown = pattern ? std::string(typedDir) + file.Name : std::string(spec);
+        if (!file.Problem.empty()) {
+            ReportSkipped(shown, file.Problem);
+            continue;
+        }
+        if (printerFile && file.Device == printerDevice && file.Inode == printerInode) {
+            ReportSkipped(shown, "Is the printer's output file");
+            continue;
+        }
+        if (!CopyText(entry.Dir, dir) || !CopyText(entry.Name, file.Name)) {
+            ReportSkipped(shown, std::strerror(ENAMETOOLONG));
+            continue;
+        }
+        if (gSettings.DuplicatesAllowed == 0 && DocumentQueued(file.Device, file.Inode)) continue;
+        if (gRun.QueueCount >= kMaxQueuedDocuments) {
+            ++gRun.DocumentsLeftOut;
+            ++gRun.DocumentsSkipped;
+            continue;
+        }
         entry.PrintTime = gSettings.PrinterCps > 0
-                              ? static_cast<double>(found.FileSize) / gSettings.PrinterCps / 60.0
+                              ? static_cast<double>(file.FileSize) / gSettings.PrinterCps / 60.0
                               : 0.0;
-        entry.FileTime = found.FileTime;
-        entry.FileSize = found.FileSize;
+        entry.FileTime = file.FileTime;
+        entry.FileSize = file.FileSize;
+        entry.Device = file.Device;
+        entry.Inode = file.Inode;
         entry.PageLength = gSettings.PageLength;
-        entry.PageWidth = gSettings.PageWidth;
+        entry.PageWidth = pageWidth;
         entry.LeftMargin = gSettings.LeftMargin;
         entry.PageNumbers = gSettings.PageNumbers;
         entry.DateTimeStamp = gSettings.DateTimeStamp;
@@ -59,28 +112,15 @@ void QueueFileSpec(std::string_view spec) {
         entry.Number = gRun.QueueCount;
         entry.IndexPosition = 0;
         entry.IndexPage = 0;
-        if (gSettings.DuplicatesAllowed != 0 || !NameQueued(entry.Name)) {
-            ++gRun.QueueCount;
-            ListAppendRecord(DocumentQueue, entry);
-        }
+        ++gRun.QueueCount;
+        ListAppendRecord(DocumentQueue, entry);
+        gQueuedFiles.insert({file.Device, file.Inode});
     }
     ListGoTo(ListFirst(DocumentQueue));
 }
 
-bool NameQueued(std::string_view name) {
-    QueueEntry entry;
-    bool found = false;
-    ListGoTo(ListFirst(DocumentQueue));
-    while (DocumentQueue.HasCurrent) {
-        NodeRead(ListCurrent(DocumentQueue), &entry);
-        if (name == entry.Name) {
-            found = true;
-            break;
-        }
-        ListGoTo(NodeNext(ListCurrent(DocumentQueue)));
-    }
-    ListGoTo(ListFirst(DocumentQueue));
-    return found;
+bool DocumentQueued(uint64_t device, uint64_t inode) {
+    return gQueuedFiles.contains({device, inode});
 }
 
 void TakeNextDocument() {

@@ -19,10 +19,10 @@ constexpr int kRowsPerPage = 10;
 
 // One entry per page of the view, alive only while the view is open.
 NodeList PageIndex;
-uint8_t ViewPage = 0;
-uint8_t ViewPageCount = 0;
-uint8_t ViewFirstPosition = 0;
-uint8_t ViewLastPosition = 0;
+uint16_t ViewPage = 0;
+uint16_t ViewPageCount = 0;
+uint16_t ViewFirstPosition = 0;
+uint16_t ViewLastPosition = 0;
 QueueEntry Entry;
 
 std::string FrameText(const char* text) {
@@ -36,8 +36,8 @@ int BuildPageIndex() {
         if (q % kRowsPerPage == 1) {
             ++pages;
             NodeRead(ListCurrent(DocumentQueue), &Entry);
-            Entry.IndexPosition = static_cast<uint8_t>(q);
-            Entry.IndexPage = static_cast<uint8_t>(pages);
+            Entry.IndexPosition = static_cast<uint16_t>(q);
+            Entry.IndexPage = static_cast<uint16_t>(pages);
             ListAppendRecord(PageIndex, Entry);
         }
         ListGoTo(NodeNext(ListCurrent(DocumentQueue)));
@@ -78,8 +78,8 @@ void ShowQueuePage() {
     for (int r = 3; r <= 12; ++r) WindowClearLine(r);
     for (int i = 1; i <= kRowsPerPage && DocumentQueue.HasCurrent; ++i) {
         NodeRead(ListCurrent(DocumentQueue), &Entry);
-        // Positions stand right-aligned before the ":" in column 9; the hundredth document
-        // takes one more column to the left instead of being cut to "10".
+        // Positions stand right-aligned before the ":" in column 9; three and four digits take
+        // more columns to the left instead of being cut.
         std::string position = IntText(ViewLastPosition);
         if (position.size() < 2) position = PadLeft(position, 2, ' ');
         ScreenWrite(i + 10, 9 - static_cast<int>(position.size()), 15, position + ":");
@@ -97,7 +97,7 @@ void ShowQueuePage() {
 
 void ShowOtherPage(ListNode* page, int step) {
     ListGoTo(page);
-    ViewPage = static_cast<uint8_t>(ViewPage + step);
+    ViewPage = static_cast<uint16_t>(ViewPage + step);
     SeekPage();
     ShowQueuePage();
 }
@@ -135,7 +135,7 @@ void ShowQueueView() {
     SetFrameStyle(5);
     WindowDivider(2);
     ScreenWrite(9, 5, 11, " Que #  Path           Name           Size(bytes)  Date    Print Time");
-    ViewPageCount = static_cast<uint8_t>(BuildPageIndex());
+    ViewPageCount = static_cast<uint16_t>(BuildPageIndex());
     ViewPage = 1;
     SeekPage();
     ShowQueuePage();

@@ -35,7 +35,10 @@ struct RunState {
     uint8_t AbortRequested = 0;
     uint8_t HeadersActive = 0;
     uint8_t WorkFileLoading = 0;
-    std::string ConfigPath;  // empty when not looked for (/DM), else directory label or "None found"
+    int32_t DocumentsSkipped = 0;  // named documents not queued; the run then ends with code 2
+    int32_t DocumentsLeftOut = 0;  // of them, those past the queue's capacity
+    std::string
+        ConfigPath;  // empty when not looked for (/DM), else directory label or "None found"
     int16_t SavedCursorRow = 1;
     int16_t SavedCursorCol = 1;
     std::array<Cell, kScreenRows * kScreenCols> ScreenSaveBuffer{};

@@ -9,6 +9,7 @@
 #include "common/line_reader.h"
 #include "common/text.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/kit/kit.h"
 #include "platform/session.h"
 #include "queue/document_queue.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kCommandLineMax = 79;
 constexpr int kValueDigits = 5;
 constexpr uint16_t kWorkFileBufferSize = 5120;
 constexpr uint16_t kTextVideoSegment = 0xB800;
@@ -64,26 +64,67 @@ void EnterDesqviewMode() {
     ExitProgram(1);
 }
 
+// One line of a work file, whatever its length: up to LF, CR LF or CR. `lfPending` carries a
+// CR line end over to the next call, so that its LF does not read as an empty line.
+uint16_t ReadWorkFileLine(LineReader& reader, std::string& line, bool& lfPending) {
+    line.clear();
+    bool started = false;
+    for (;;) {
+        uint8_t ch;
+        uint16_t result = ReaderReadChar(reader, ch);
+        if (result != kReaderDone) return started ? kReaderDone : result;
+        if (lfPending) {
+            lfPending = false;
+            if (ch == '\n') continue;
+        }
+        started = true;
+        if (ch == '\n') return kReaderDone;
+        if (ch == '\r') {
+            lfPending = true;
+            return kReaderDone;
+        }
+        line.push_back(static_cast<char>(ch));
+    }
+}
+
 }  // namespace
 
-std::vector<std::string> CommandLineWords(std::string_view line) {
+std::vector<std::string> WorkFileLineWords(std::string_view line) {
     std::vector<std::string> words;
-    int count = WordCount(line);
-    // The last word of a line runs to its end, trailing blanks included; they are no part of it.
-    for (int i = 1; i <= count; ++i) words.push_back(Strip('R', ' ', ExtractWords(i, 1, line)));
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;  // "" is an empty name, still a word
+        } else if (c == ' ' && !quoted) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word.push_back(c);
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
     return words;
 }
 
-std::string NormalizeCommandLine(std::string_view text) {
-    if (text.empty()) return {};
-    std::string switches;
-    std::string documents;
-    for (const std::string& word : CommandLineWords(text)) {
-        std::string& part = IsSwitchWord(word) ? switches : documents;
-        part += ' ';
-        part += word;
+std::vector<std::string> NormalizeCommandLine(const std::vector<std::string>& words) {
+    std::vector<std::string> ordered;
+    for (const std::string& word : words) {
+        if (!IsSwitchWord(word)) continue;
+        // The switch itself is case-blind; a value after ":" (a work file's path) keeps its
+        // spelling.
+        std::size_t colon = word.find(':');
+        std::size_t end = colon == std::string::npos ? word.size() : colon;
+        ordered.push_back(UpperText(word.substr(0, end)) + word.substr(end));
     }
-    return TruncateText(kCommandLineMax, UpperText(switches + " " + documents));
+    for (const std::string& word : words) {
+        if (!IsSwitchWord(word)) ordered.push_back(word);
+    }
+    return ordered;
 }
 
 bool IsSwitchWord(std::string_view word) {
@@ -170,7 +211,7 @@ void ReportInvalidSwitch(std::string_view word) {
     StdoutWriteLine();
     StdoutWriteLine("The switch `" + UpperText(word) + "' is invalid !");
     StdoutWriteLine();
-    StdoutWriteLine("Type \" QS4B /H or /? \" for a listing of all valid switches.");
+    StdoutWriteLine("Type \" qspool /H or /? \" for a listing of all valid switches.");
     StdoutWriteLine();
     ExitProgram(1);
 }
@@ -183,7 +224,7 @@ void ReportOutOfRange(std::string_view word) {
 }
 
 void LoadWorkFile(std::string_view word) {
-    std::string name = TruncateText(kCommandLineMax, word.size() > 4 ? word.substr(4) : "");
+    std::string name(word.size() > 4 ? word.substr(4) : "");
     LineReader reader;
     auto buffer = std::make_unique<char[]>(kWorkFileBufferSize);
     // A NUL byte would cut the name short and open another file.
@@ -194,35 +235,34 @@ void LoadWorkFile(std::string_view word) {
     StdoutWriteLine();
     StdoutWrite("Loading work file. ");
     gRun.WorkFileLoading = 1;
+    ListingCacheScope listings;
     std::string line;
+    bool lfPending = false;
     uint16_t result;
     do {
-        result = ReaderReadLine(reader, line);
-        if (result == kReaderDone) ProcessWorkFileLine(TruncateText(kCommandLineMax, line));
+        result = ReadWorkFileLine(reader, line, lfPending);
+        if (result == kReaderDone) ProcessWorkFileLine(line);
         StdoutWrite(". ");
     } while (result == kReaderDone);
     StdoutWriteLine();
     gRun.WorkFileLoading = 0;
     ReaderClose(reader);
-    // A file that opens but cannot be read (a directory, an I/O error) is as unusable as a
-    // missing one.
+    // A file that opens but cannot be read (an I/O error) is as unusable as a missing one.
     if (result != kReaderEndOfFile) ReportMissingWorkFile(name);
 }
 
 void ProcessWorkFileLine(std::string_view line) {
-    for (const std::string& word : CommandLineWords(NormalizeCommandLine(line))) {
+    for (const std::string& word : NormalizeCommandLine(WorkFileLineWords(line))) {
         if (IsSwitchWord(word)) {
             ApplySwitch(word);
         } else {
-            QueueFileSpec(word);
+            QueueFileSpec(word, gSettings.PageWidth);
         }
     }
 }
 
 void QueueCommandLineDocument(std::string_view word) {
     // The stored width includes the margin; each word gets the set width plus the margin once.
-    int16_t setWidth = gSettings.PageWidth;
-    gSettings.PageWidth = static_cast<int16_t>(std::min(255, setWidth + gSettings.LeftMargin));
-    QueueFileSpec(word);
-    gSettings.PageWidth = setWidth;
+    QueueFileSpec(word,
+                  static_cast<int16_t>(std::min(255, gSettings.PageWidth + gSettings.LeftMargin)));
 }

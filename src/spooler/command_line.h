@@ -6,15 +6,19 @@
 #include <string_view>
 #include <vector>
 
-// The space-separated words of a line, in order.
-std::vector<std::string> CommandLineWords(std::string_view line);
-std::string NormalizeCommandLine(std::string_view text);
+// The words of a work-file line, in order: blanks separate them, and a run in double quotes
+// (quotes removed) may hold blanks.
+std::vector<std::string> WorkFileLineWords(std::string_view line);
+// The switch words first, then the document words, each in their order. A switch is upper-cased
+// up to its ":"; document words keep their spelling.
+std::vector<std::string> NormalizeCommandLine(const std::vector<std::string>& words);
 // A word is a switch when it holds "/", except a path ("docs/a.txt", "/home/me/a.txt").
 bool IsSwitchWord(std::string_view word);
 void ApplySwitch(std::string_view word);
 int32_t SwitchValue(std::string_view word);
 [[noreturn]] void ReportInvalidSwitch(std::string_view word);
 [[noreturn]] void ReportOutOfRange(std::string_view word);
+// Lines of any length; the directory listings read for one work file are read once.
 void LoadWorkFile(std::string_view word);
 void ProcessWorkFileLine(std::string_view line);
 // Queues the document words of the command line with the page-width increase.

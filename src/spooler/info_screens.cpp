@@ -26,7 +26,7 @@ void ShowUsage() {
         "Quillon version 4.0",
         "Syntax: QSPOOL filename(s)  or",
         "        QSPOOL /switche(s) filename(s) /switche(s)",
-        " I.E.   QSPOOL /PP+ /DT+ TEST.DOC /S- README.TXT",
+        " I.E.   QSPOOL /PN+ /DT+ TEST.DOC /S- README.TXT",
         "",
         "   Options:",
         "   /CO:xx       Number of copies to print per doc, 1-99",

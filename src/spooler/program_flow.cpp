@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
 #include "platform/session.h"
@@ -21,24 +22,20 @@
 
 namespace {
 
-constexpr size_t kCommandLineMax = 79;
-
-std::string JoinParameters(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc && line.size() < kCommandLineMax; ++i) {
-        line += argv[i];
-        line += ' ';
-    }
-    return TruncateText(kCommandLineMax, line);
-}
-
-// The line is upper case. What a /WF: switch carries is a path, so a directory called dm in it
-// (/WF:/HOME/DM/JOBS) is no /DM.
+// Switches are upper case here. What a /WF: switch carries is a path, so a directory called dm
+// in it (/WF:/home/dm/jobs) is no /DM.
 bool HasBuiltInListingSwitch(const std::vector<std::string>& words) {
     return std::any_of(words.begin(), words.end(), [](const std::string& word) {
         bool workFile = word.size() >= 3 && word[1] == 'W' && word[2] == 'F';
         return IsSwitchWord(word) && !workFile && word.find("/DM") != std::string::npos;
     });
+}
+
+void ReportLeftOut() {
+    if (gRun.DocumentsLeftOut == 0) return;
+    StderrWarning("queue full", std::to_string(gRun.DocumentsLeftOut) +
+                                    " documents left out; the queue holds " +
+                                    std::to_string(kMaxQueuedDocuments));
 }
 
 void SaveUserScreen() {
@@ -50,8 +47,8 @@ void SaveUserScreen() {
 
 void ReportEmptyQueue() {
     StdoutWriteLine();
-    StdoutWriteLine("No dcuments found to print !");
-    StdoutWriteLine("Type `QS4B /h' or `QS4B /?' for help.");
+    StdoutWriteLine("No documents found to print !");
+    StdoutWriteLine("Type `qspool /h' or `qspool /?' for help.");
     StdoutWriteLine();
     ExitProgram(1);
 }
@@ -66,17 +63,21 @@ int RunSpooler(int argc, char** argv) {
     OpenPrinterPort();
     ResetPrintCounters();
 
-    std::string line =
-        TruncateText(kCommandLineMax, NormalizeCommandLine(JoinParameters(argc, argv)));
-    std::vector<std::string> words = CommandLineWords(line);
+    // Each argument is one word, as the shell passed it.
+    std::vector<std::string> words = NormalizeCommandLine(
+        argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{});
     if (!HasBuiltInListingSwitch(words)) FindConfigFile();
-    for (const std::string& word : words) {
-        if (IsSwitchWord(word)) {
-            ApplySwitch(word);
-        } else {
-            QueueCommandLineDocument(word);
+    {
+        ListingCacheScope listings;
+        for (const std::string& word : words) {
+            if (IsSwitchWord(word)) {
+                ApplySwitch(word);
+            } else {
+                QueueCommandLineDocument(word);
+            }
         }
     }
+    ReportLeftOut();
 
     DisableBreak();
     if (gSettings.SaveScreen != 0) SaveUserScreen();
@@ -114,5 +115,6 @@ void FinishRun() {
     RestoreBreak();
     if (gSettings.SaveScreen != 0) RestoreDosScreen();
     SetSaveScreenOnExit(gSettings.SaveScreen != 0);
-    ExitProgram(0);
+    // A named document that was not printed must show in the exit status.
+    ExitProgram(gRun.DocumentsSkipped > 0 ? 2 : 0);
 }

@@ -143,7 +143,9 @@ TEST(PrintingTest, DocumentDeletedBeforeItsTurnIsFatal) {
     s.SendText("s");
     ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
     EXPECT_EQ(s.ExitCode(), 2);
-    EXPECT_NE(s.ScreenText().find("ERROR: 2 - File not found. Quillon halted."), std::string::npos)
+    EXPECT_NE(s.ScreenText().find("ERROR: 2 - File not found (" + run.dir.File("B.TXT") +
+                                  "). qspool halted."),
+              std::string::npos)
         << DescribeScreen(s);
     EXPECT_FALSE(s.AltScreenActive());
     EXPECT_TRUE(s.CursorVisible());

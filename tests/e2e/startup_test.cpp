@@ -39,7 +39,7 @@ const std::string kUsagePage1 =
     "Quillon version 4.0\n"
     "Syntax: QSPOOL filename(s)  or\n"
     "        QSPOOL /switche(s) filename(s) /switche(s)\n"
-    " I.E.   QSPOOL /PP+ /DT+ TEST.DOC /S- README.TXT\n"
+    " I.E.   QSPOOL /PN+ /DT+ TEST.DOC /S- README.TXT\n"
     "\n"
     "   Options:\n"
     "   /CO:xx       Number of copies to print per doc, 1-99\n"
@@ -94,7 +94,7 @@ const std::string kSensorIntro =
     "\n";
 
 const std::string kEmptyQueue =
-    "\nNo dcuments found to print !\nType `QS4B /h' or `QS4B /?' for help.\n\n";
+    "\nNo documents found to print !\nType `qspool /h' or `qspool /?' for help.\n\n";
 
 class StartupTest : public ::testing::Test {
   protected:
@@ -206,7 +206,7 @@ TEST_F(StartupTest, StartUpErrorsReportAndEndBeforeTheScreenIsTaken) {
     } cases[] = {
         {{"A.TXT", "/x"},
          "\nThe switch `/X' is invalid !\n\n"
-         "Type \" QS4B /H or /? \" for a listing of all valid switches.\n\n"},
+         "Type \" qspool /H or /? \" for a listing of all valid switches.\n\n"},
         {{"A.TXT", "/pl:201"}, "\nThe value of switch `/PL:201' is out of range !\n\n"},
         {{"A.TXT", "/WF:nope"}, "\nERROR:  Work file (NOPE) not found!\n"},
         {{"A.TXT", "/WF:"}, "\nERROR:  Work file () not found!\n"},

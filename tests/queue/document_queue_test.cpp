@@ -2,6 +2,8 @@
 #include "queue/document_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -55,7 +57,7 @@ TEST_F(DocumentQueueTest, WildcardQueuesRegularFilesWithTheSettingsSnapshot) {
     gSettings.PageHeaders = 1;
     gSettings.WatchEdge = 1;
 
-    QueueFileSpec("DOCS/*.TXT");
+    QueueFileSpec("DOCS/*.TXT", gSettings.PageWidth);
 
     std::vector<QueueEntry> entries = Entries();
     ASSERT_EQ(entries.size(), 3u);
@@ -80,54 +82,108 @@ TEST_F(DocumentQueueTest, WildcardQueuesRegularFilesWithTheSettingsSnapshot) {
     EXPECT_EQ(ListCurrent(DocumentQueue), ListFirst(DocumentQueue));
 }
 
-TEST_F(DocumentQueueTest, SpecsThatNameNoRegularFileQueueNothing) {
+TEST_F(DocumentQueueTest, EachSpecThatQueuesNothingIsNamedWithItsReason) {
     cwd.Write("docs/A.TXT", "a");
-    for (const char* spec : {"DOCS", "docs/", "NOPE.TXT", "X/Y/*.TXT", "", "docs/*.DOC"}) {
-        QueueFileSpec(spec);
-        EXPECT_EQ(gRun.QueueCount, 0) << spec;
+    cwd.Write("locked.txt", "secret");
+    chmod(cwd.File("locked.txt").c_str(), 0);
+    symlink("gone.txt", cwd.File("dangling.txt").c_str());
+    mkfifo(cwd.File("pipe.txt").c_str(), 0644);
+    const struct {
+        const char* spec;
+        const char* warning;
+    } cases[] = {
+        {"DOCS", "qspool: DOCS: Is a directory\n"},
+        {"docs/", "qspool: docs/: Is a directory\n"},
+        {"NOPE.TXT", "qspool: NOPE.TXT: No such file or directory\n"},
+        {"X/Y/*.TXT", "qspool: X/Y/*.TXT: No file matches\n"},
+        {"docs/*.DOC", "qspool: docs/*.DOC: No file matches\n"},
+        {"", "qspool: : No such file or directory\n"},
+        {"dangling.txt", "qspool: dangling.txt: No such file or directory\n"},
+        {"pipe.txt", "qspool: pipe.txt: Not a regular file\n"},
+        {"docs/A.TXT/x", "qspool: docs/A.TXT/x: Not a directory\n"},
+        {"locked.txt", "qspool: locked.txt: Permission denied\n"},
+        {"lock*.txt", "qspool: locked.txt: Permission denied\n"},
+    };
+    int skipped = 0;
+    for (const auto& c : cases) {
+        // The superuser may read anything.
+        if (geteuid() == 0 && std::string(c.spec).starts_with("lock")) continue;
+        testing::internal::CaptureStderr();
+        QueueFileSpec(c.spec, gSettings.PageWidth);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.spec;
+        EXPECT_EQ(gRun.QueueCount, 0) << c.spec;
+        EXPECT_EQ(gRun.DocumentsSkipped, ++skipped) << c.spec;
     }
     EXPECT_FALSE(DocumentQueue.HasCurrent);
+}
+
+TEST_F(DocumentQueueTest, ExactSpellingIsFoundFirstAndNamesKeepTheirSpelling) {
+    for (const char* name : {"readme.txt", "Readme.txt", "README.TXT", "Übersicht.txt"}) {
+        cwd.Write(name, name);
+    }
+    gSettings.DuplicatesAllowed = 1;
+    for (const char* spec : {"Readme.txt", "readme.txt", "README.TXT", "README.txt",
+                             "übersicht.txt", "Übersicht.txt"}) {
+        QueueFileSpec(spec, gSettings.PageWidth);
+    }
+    std::vector<std::string> names;
+    for (const QueueEntry& e : Entries()) names.push_back(e.Name);
+    // Without the exact name, the first case-blind match in byte order (upper case first). The
+    // case-blind match is for ASCII letters only.
+    EXPECT_EQ(names, (std::vector<std::string>{"Readme.txt", "readme.txt", "README.TXT",
+                                               "README.TXT", "Übersicht.txt"}));
+    EXPECT_EQ(gRun.DocumentsSkipped, 1);
 }
 
 TEST_F(DocumentQueueTest, PrintTimeIsZeroForANonPositiveSpeed) {
     cwd.Write("A.TXT", std::string(1000, 'a'));
     for (int16_t cps : {0, -5}) {
         gSettings.PrinterCps = cps;
-        QueueFileSpec("A.TXT");
+        QueueFileSpec("A.TXT", gSettings.PageWidth);
     }
     gSettings.DuplicatesAllowed = 1;
-    QueueFileSpec("A.TXT");
+    QueueFileSpec("A.TXT", gSettings.PageWidth);
     for (const QueueEntry& e : Entries()) EXPECT_DOUBLE_EQ(e.PrintTime, 0.0);
 }
 
-TEST_F(DocumentQueueTest, DuplicatesAreFoundByNameAlone) {
+TEST_F(DocumentQueueTest, DuplicatesAreTheSameFileHoweverItIsNamed) {
     cwd.Write("one/A.TXT", "1");
     cwd.Write("two/A.TXT", "2");
-    QueueFileSpec("ONE/A.TXT");
-    QueueFileSpec("TWO/A.TXT");
-    EXPECT_EQ(gRun.QueueCount, 1);
-    EXPECT_TRUE(NameQueued("A.TXT"));
-    EXPECT_FALSE(NameQueued("a.txt"));
+    symlink("one/A.TXT", cwd.File("link.txt").c_str());
+    link(cwd.File("one/A.TXT").c_str(), cwd.File("hard.txt").c_str());
+    for (const char* spec : {"one/A.TXT", "two/A.TXT", "ONE/a.txt", "link.txt", "hard.txt",
+                             "./one/../one/A.TXT", "one/*"}) {
+        QueueFileSpec(spec, gSettings.PageWidth);
+    }
+    std::vector<QueueEntry> entries = Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(std::string(entries[0].Dir), cwd.path() + "/one/");
+    EXPECT_EQ(std::string(entries[1].Dir), cwd.path() + "/two/");
+    // Left out as duplicates, not as problems.
+    EXPECT_EQ(gRun.DocumentsSkipped, 0);
 
     gSettings.DuplicatesAllowed = 1;
-    QueueFileSpec("TWO/A.TXT");
-    QueueFileSpec("ONE/A.TXT");
-    EXPECT_EQ(gRun.QueueCount, 3);
-    std::vector<QueueEntry> entries = Entries();
-    EXPECT_EQ(std::string(entries[1].Dir), cwd.path() + "/two/");
-    EXPECT_EQ(entries[2].Number, 2);
+    QueueFileSpec("link.txt", gSettings.PageWidth);
+    QueueFileSpec("ONE/A.TXT", gSettings.PageWidth);
+    EXPECT_EQ(gRun.QueueCount, 4);
+    entries = Entries();
+    EXPECT_STREQ(entries[2].Name, "link.txt");
+    EXPECT_EQ(entries[3].Number, 3);
     EXPECT_EQ(ListCurrent(DocumentQueue), ListFirst(DocumentQueue));
 }
 
-TEST_F(DocumentQueueTest, AtMostOneHundredDocuments) {
-    for (int i = 0; i < 150; ++i) cwd.Write("many/F" + std::to_string(1000 + i) + ".TXT", "x");
+TEST_F(DocumentQueueTest, AtMostNineThousandNineHundredNinetyNineDocuments) {
+    for (int i = 0; i < 10005; ++i) cwd.Write("many/F" + std::to_string(10000 + i) + ".TXT", "x");
     cwd.Write("LATE.TXT", "x");
-    QueueFileSpec("MANY/*.*");
-    QueueFileSpec("LATE.TXT");
-    EXPECT_EQ(gRun.QueueCount, 100);
+    QueueFileSpec("MANY/*.*", gSettings.PageWidth);
+    QueueFileSpec("LATE.TXT", gSettings.PageWidth);
+    EXPECT_EQ(gRun.QueueCount, 9999);
+    EXPECT_EQ(gRun.DocumentsLeftOut, 7);
+    EXPECT_EQ(gRun.DocumentsSkipped, 7);
     std::vector<QueueEntry> entries = Entries();
-    ASSERT_EQ(entries.size(), 100u);
-    EXPECT_STREQ(entries.back().Name, "F1099.TXT");
+    ASSERT_EQ(entries.size(), 9999u);
+    EXPECT_STREQ(entries.back().Name, "F19998.TXT");
+    EXPECT_EQ(entries.back().Number, 9998);
 }
 
 TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
@@ -136,7 +192,7 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     cwd.Write("C.TXT", std::string(1234567, 'c'));
     for (auto [name, length] : {std::pair{"A.TXT", 10}, {"B.TXT", 20}, {"C.TXT", 30}}) {
         gSettings.PageLength = static_cast<int16_t>(length);
-        QueueFileSpec(name);
+        QueueFileSpec(name, gSettings.PageWidth);
     }
     gSettings.PageLength = 63;
     EXPECT_EQ(QueueSizeFigure(), 3 * 124 + 14);

@@ -167,6 +167,20 @@ TEST_F(QueueViewTest, HundredthPositionIsShownWholeLeftOfTheColon) {
     EXPECT_EQ(last.Text(20, 28, 10), "DOC100.TXT");
 }
 
+TEST_F(QueueViewTest, FourDigitPositionsOnTheLastOfOneThousandPages) {
+    screen.QueueDocuments(9999);
+    for (int i = 0; i < 999; ++i) keys.PushExtended(kScanPgDn);
+    keys.Push(kKeyEsc);
+
+    ShowQueueView();
+
+    const ScreenShot& last = keys.shots.back();
+    EXPECT_EQ(last.Text(11, 5, 5), "9991:");
+    EXPECT_EQ(last.Text(19, 5, 5), "9999:");
+    EXPECT_EQ(last.Text(20, 5, 5), "     ");
+    EXPECT_NE(last.Text(21, 5, 60).find("End of Queue"), std::string::npos);
+}
+
 TEST_F(QueueViewTest, ArrowClosingOnePageLeavesItsSecondCodeForTheNextCommand) {
     screen.QueueDocuments(3);
     keys.PushExtended(kScanDown);

@@ -9,6 +9,7 @@
 
 #include "common/text.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "queue/document_queue.h"
 #include "settings/settings.h"
 #include "support/fakes.h"
@@ -59,23 +60,43 @@ std::vector<QueuedDocument> Queued() {
     return documents;
 }
 
-TEST(NormalizeCommandLine, MovesSwitchesInFrontAndUpperCases) {
+TEST(NormalizeCommandLine, MovesSwitchesInFrontAndKeepsDocumentSpelling) {
+    using Words = std::vector<std::string>;
     const struct {
-        const char* in;
-        const char* out;
+        Words in;
+        Words out;
     } cases[] = {
-        {"", ""},
-        {"/pn+ test.doc /s+ readme.txt ", " /PN+ /S+  TEST.DOC README.TXT"},
-        {"a.txt", "  A.TXT"},
-        {"/dm", " /DM "},
-        {"  /x   b  ", " /X  B"},
-        {"docs/a.txt /home/me/b.txt /wf:/home/me/jobs",
-         " /WF:/HOME/ME/JOBS  DOCS/A.TXT /HOME/ME/B.TXT"},
-        {"tab\there", "  TAB\tHERE"},
-        {"/co:2 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
-         " /CO:2  AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA BBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"},
+        {{}, {}},
+        {{"/pn+", "test.doc", "/s+", "readme.txt"}, {"/PN+", "/S+", "test.doc", "readme.txt"}},
+        {{"My Report (final).txt"}, {"My Report (final).txt"}},
+        {{"docs/a.txt", "/home/me/b.txt", "/wf:/home/Me/Jobs"},
+         {"/WF:/home/Me/Jobs", "docs/a.txt", "/home/me/b.txt"}},
+        {{"tab\there", "", "Ärger.txt"}, {"tab\there", "", "Ärger.txt"}},
+        {{"/co:2", std::string(300, 'a')}, {"/CO:2", std::string(300, 'a')}},
     };
-    for (const auto& c : cases) EXPECT_EQ(NormalizeCommandLine(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(NormalizeCommandLine(c.in), c.out) << testing::PrintToString(c.in);
+    }
+}
+
+TEST(WorkFileLineWords, BlanksSeparateAndQuotesHoldBlanks) {
+    using Words = std::vector<std::string>;
+    const struct {
+        const char* line;
+        Words words;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"a.txt  /pn+ b.txt ", {"a.txt", "/pn+", "b.txt"}},
+        {"\"My Report (final).txt\" b.txt", {"My Report (final).txt", "b.txt"}},
+        {"docs/\"two words\"/x.txt", {"docs/two words/x.txt"}},
+        {"/WF:\"my jobs\"", {"/WF:my jobs"}},
+        {"\"\" a", {"", "a"}},
+        {"\"open to the end ", {"open to the end "}},
+        {"tab\tinside", {"tab\tinside"}},
+        {"Übersicht.txt \"Café menu.txt\"", {"Übersicht.txt", "Café menu.txt"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WorkFileLineWords(c.line), c.words) << c.line;
 }
 
 TEST(IsSwitchWord, PathsAreDocuments) {
@@ -150,7 +171,7 @@ TEST_F(CommandLineTest, WorkFileSwitchIsIgnoredWhileAWorkFileLoads) {
 TEST_F(CommandLineTest, BadSwitchesAreReportedAndEndTheProgram) {
     const std::string invalid1 = "\nThe switch `";
     const std::string invalid2 =
-        "' is invalid !\n\nType \" QS4B /H or /? \" for a listing of all valid switches.\n\n";
+        "' is invalid !\n\nType \" qspool /H or /? \" for a listing of all valid switches.\n\n";
     const std::string range1 = "\nThe value of switch `";
     const std::string range2 = "' is out of range !\n\n";
     const struct {
@@ -263,6 +284,50 @@ TEST_F(CommandLineTest, MissingOrUnreadableWorkFileIsReported) {
     }
 }
 
+TEST_F(CommandLineTest, WorkFileLinesOfAnyLengthWithQuotedNames) {
+    ScratchDir dir;
+    WorkingDirectory inside(dir.path());
+    const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e');
+    dir.Write(deep + "/Long Name.txt", "1");
+    dir.Write("Café menu.txt", "2");
+    dir.Write("plain.txt", "3");
+    // CR alone also ends a line; the long line would be cut in two by a 255-byte limit.
+    dir.Write("jobs", "\"" + dir.path() + "/" + deep + "/Long Name.txt\"\r\"Café menu.txt\"\r\n" +
+                          std::string(300, ' ') + "plain.txt\n");
+    testing::internal::CaptureStdout();
+    LoadWorkFile("/WF:jobs");
+    StdoutFlush();
+    testing::internal::GetCapturedStdout();
+
+    auto queued = Queued();
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(queued[0].Name, "Long Name.txt");
+    EXPECT_EQ(queued[1].Name, "Café menu.txt");
+    EXPECT_EQ(queued[2].Name, "plain.txt");
+    EXPECT_EQ(gRun.DocumentsSkipped, 0);
+}
+
+TEST_F(CommandLineTest, AWorkFileListsEachDirectoryOnce) {
+    ScratchDir dir;
+    WorkingDirectory inside(dir.path());
+    std::string lines;
+    for (int i = 0; i < 200; ++i) {
+        std::string name = "doc" + std::to_string(i) + ".txt";
+        dir.Write("docs/" + name, "x");
+        // Spelt otherwise than on disk, so that each word needs the case-blind lookup.
+        lines += "DOCS/" + UpperText(name) + "\n";
+    }
+    dir.Write("jobs", lines);
+    uint64_t before = DirectoryListingsRead();
+    testing::internal::CaptureStdout();
+    LoadWorkFile("/WF:jobs");
+    StdoutFlush();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gRun.QueueCount, 200);
+    // The working directory (for "DOCS") and docs/ itself.
+    EXPECT_LE(DirectoryListingsRead() - before, 2u);
+}
+
 TEST_F(CommandLineTest, HostileWorkFilesQueueNothingAndEndNormally) {
     ScratchDir dir;
     WorkingDirectory inside(dir.path());
@@ -281,13 +346,19 @@ TEST_F(CommandLineTest, HostileWorkFilesQueueNothingAndEndNormally) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dir.Write(c.name, c.content);
+        gRun.DocumentsSkipped = 0;
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         LoadWorkFile(std::string("/WF:") + c.name);
         StdoutFlush();
         std::string output = testing::internal::GetCapturedStdout();
+        std::string warnings = testing::internal::GetCapturedStderr();
         EXPECT_EQ(output.substr(0, 20), "\nLoading work file. ");
         EXPECT_EQ(gRun.QueueCount, 0);
         EXPECT_EQ(gRun.WorkFileLoading, 0);
+        // Every word that named nothing was named on standard error.
+        EXPECT_GT(gRun.DocumentsSkipped, 0);
+        EXPECT_EQ(warnings.substr(0, 8), "qspool: ");
     }
 }
 
