@@ -118,9 +118,13 @@ TEST(FileHandles, OpenReadSeekWithDosCodes) {
     EXPECT_EQ(FileOpenRead(dir / "nodir/missing"), -3);
     EXPECT_EQ(FileOpenRead(dir / "Sub/Data.Bin/below"), -3);
     EXPECT_EQ(FileOpenRead(dir / "folder"), -5);
+    // A FIFO without a writer would block the open for ever; it is no file to read.
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(FileOpenRead(dir / "pipe"), -2);
+    EXPECT_EQ(FileOpenRead("/dev/null"), -2);
 }
 
-TEST(FileExistsTest, OnlyFilesThatOpenForReadAndWrite) {
+TEST(FileExistsTest, OnlyRegularFilesThatOpenForReading) {
     ScratchDir dir;
     dir.Write("QsConfig.Cfg", "x");
     dir.Write("readonly", "x");
@@ -131,10 +135,8 @@ TEST(FileExistsTest, OnlyFilesThatOpenForReadAndWrite) {
     EXPECT_TRUE(FileExists(dir / "QSCONFIG.CFG"));
     EXPECT_FALSE(FileExists(dir / "missing"));
     EXPECT_FALSE(FileExists(dir / "folder"));
-    EXPECT_FALSE(FileExists(dir / "pipe"));  // a record read from it would block
-    if (geteuid() != 0) {                    // root may write anyway
-        EXPECT_FALSE(FileExists(dir / "readonly"));
-    }
+    EXPECT_FALSE(FileExists(dir / "pipe"));     // a record read from it would block
+    EXPECT_TRUE(FileExists(dir / "readonly"));  // reading is all a configuration needs
 }
 
 TEST(RecordFiles, ReadExactlyOneRecord) {
@@ -193,7 +195,8 @@ TEST(DirectorySearch, RegularVisibleMatchesInNameOrder) {
     EXPECT_EQ(Names(SearchDirectory(dir / "Docs/?.T?T")), (V{"A.TXT", "b.txt", "c.TXT"}));
     EXPECT_EQ(Names(SearchDirectory(dir / "Docs/NOEXT.*")), (V{"noext"}));
     EXPECT_EQ(Names(SearchDirectory(dir / "Docs/B.TXT")), (V{"b.txt"}));
-    EXPECT_TRUE(SearchDirectory(dir / "Docs/.hidden.txt").empty());
+    // A hidden file named in full is the user's choice; patterns never match one.
+    EXPECT_EQ(Names(SearchDirectory(dir / "Docs/.hidden.txt")), (V{".hidden.txt"}));
     EXPECT_TRUE(SearchDirectory(dir / "Docs/sub.txt").empty());
     EXPECT_TRUE(SearchDirectory(dir / "nodir/*.*").empty());
     EXPECT_TRUE(SearchDirectory(dir / "Docs/").empty());

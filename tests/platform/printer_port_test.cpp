@@ -2,9 +2,11 @@
 #include "platform/printer_port.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/printer_status.h"
@@ -96,6 +98,25 @@ TEST_F(PrinterPortTest, SimulatedPanelIsReadAtEveryQuery) {
     EXPECT_EQ(PrinterStatusByte(), 152);
     dir.Write("panel", "144\n");
     EXPECT_EQ(PrinterStatusByte(), 144);
+    // A FIFO without a writer would block the query for ever; like a folder, it is no panel.
+    std::filesystem::remove(dir / "panel");
+    ASSERT_EQ(mkfifo((dir / "panel").c_str(), 0600), 0);
+    EXPECT_EQ(PrinterStatusByte(), 8);
+    std::filesystem::remove(dir / "panel");
+    std::filesystem::create_directory(dir / "panel");
+    EXPECT_EQ(PrinterStatusByte(), 8);
+}
+
+TEST_F(PrinterPortTest, FileIdentityIsThatOfTheOutputFile) {
+    uint64_t device = 0, inode = 0;
+    Use(dir / "out.prn");
+    ASSERT_TRUE(PrinterFileIdentity(device, inode));
+    struct stat st;
+    ASSERT_EQ(stat((dir / "out.prn").c_str(), &st), 0);
+    EXPECT_EQ(device, static_cast<uint64_t>(st.st_dev));
+    EXPECT_EQ(inode, static_cast<uint64_t>(st.st_ino));
+    Use("|cat > /dev/null");
+    EXPECT_FALSE(PrinterFileIdentity(device, inode));
 }
 
 TEST_F(PrinterPortTest, CommandReceivesTheOutput) {

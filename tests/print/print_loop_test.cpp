@@ -138,14 +138,13 @@ TEST_F(PrintLoopTest, AutoDocumentKeepsItsFormFeeds) {
     EXPECT_NE(ScreenDump().find("Pages =   4 Lines =   1"), std::string::npos) << ScreenDump();
 }
 
-TEST_F(PrintLoopTest, ManualSkipsFormFeedLines) {
+TEST_F(PrintLoopTest, ManualDropsFormFeedsAndKeepsTheTextBesideThem) {
     gSettings.PageLength = 3;
-    UseDocument("DOC.TXT", "1\n2\n3\nab\fcd\n5\n");
+    UseDocument("DOC.TXT", "1\n2\n3\n\fChapter 2\n\f\f\n5\n");
     ScanDocument();
-    EXPECT_EQ(gRun.AdjustedLines, 4);
+    EXPECT_EQ(gRun.AdjustedLines, 5);
     PrintDocumentCopy();
-    EXPECT_EQ(fake.printer.bytes, "1\r\n2\r\n\f\r\n3\r\n5\r\n\f\r\n");
-    EXPECT_EQ(ScreenDump().find("ab"), std::string::npos);
+    EXPECT_EQ(fake.printer.bytes, "1\r\n2\r\n\f\r\n3\r\nChapter 2\r\n5\r\n\f\r\n");
 }
 
 TEST_F(PrintLoopTest, NoPageLengthMeansOnePage) {
@@ -310,13 +309,16 @@ TEST_F(PrintLoopTest, ScrollRatePauses) {
     }
 }
 
-TEST_F(PrintLoopTest, DocumentThatGrewKeepsTheBarInside) {
+TEST_F(PrintLoopTest, DocumentThatGrewPrintsWhatTheScanFound) {
     UseDocument("DOC.TXT", NumberedLines(10));
     ScanDocument();
-    UseDocument("DOC.TXT", NumberedLines(30));
+    // A file that grows while it is read (the printer's own file) would never end.
+    UseDocument("DOC.TXT", NumberedLines(10000));
     PrintDocumentCopy();
     EXPECT_EQ(ScreenText(9, 13, 3), "100");
     EXPECT_EQ(ScreenText(9, 31, 2), "\xFE]");
+    EXPECT_EQ(fake.printer.bytes.find("line 11"), std::string::npos);
+    EXPECT_NE(fake.printer.bytes.find("line 10"), std::string::npos);
 }
 
 TEST_F(PrintLoopTest, CopiesField) {
@@ -349,12 +351,24 @@ TEST(FatalErrorMessageTest, Table) {
 
 using PrintLoopDeathTest = PrintFixture;
 
-TEST_F(PrintLoopDeathTest, DocumentGoneBeforePrinting) {
+TEST_F(PrintLoopDeathTest, DocumentGoneOrReplacedBeforePrintingIsNamed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    UseDocument("GONE.TXT", NumberedLines(5));
-    ScanDocument();
-    std::filesystem::remove(dir + "/GONE.TXT");
-    EXPECT_EXIT(PrintDocumentCopy(), testing::ExitedWithCode(2), "");
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "replaced by a FIFO" : "removed");
+        UseDocument("GONE.TXT", NumberedLines(5));
+        ScanDocument();
+        std::filesystem::remove(dir + "/GONE.TXT");
+        // Opening a FIFO without a writer would wait for ever.
+        if (fifo) ASSERT_EQ(mkfifo((dir + "/GONE.TXT").c_str(), 0600), 0);
+        EXPECT_EXIT(
+            {
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                PrintDocumentCopy();
+            },
+            testing::ExitedWithCode(2),
+            "ERROR: 2 - File not found \\(/.*/GONE\\.TXT\\)\\. qspool halted\\.");
+        std::filesystem::remove(dir + "/GONE.TXT");
+    }
 }
 
 TEST_F(PrintLoopDeathTest, UnreadableDocument) {
