@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "support/ordinary_user.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -135,8 +136,10 @@ TEST(FileExistsTest, OnlyRegularFilesThatOpenForReading) {
     EXPECT_TRUE(FileExists(dir / "QSCONFIG.CFG"));
     EXPECT_FALSE(FileExists(dir / "missing"));
     EXPECT_FALSE(FileExists(dir / "folder"));
-    EXPECT_FALSE(FileExists(dir / "pipe"));     // a record read from it would block
-    EXPECT_TRUE(FileExists(dir / "readonly"));  // reading is all a configuration needs
+    EXPECT_FALSE(FileExists(dir / "pipe"));  // a record read from it would block
+    // Reading is all a configuration needs.
+    chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(AsOrdinaryUser([&] { return FileExists(dir / "readonly") ? 1 : 0; }), 1);
 }
 
 TEST(RecordFiles, ReadExactlyOneRecord) {

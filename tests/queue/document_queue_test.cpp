@@ -11,6 +11,7 @@
 #include "platform/kit/kit.h"
 #include "settings/settings.h"
 #include "support/fakes.h"
+#include "support/ordinary_user.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -101,13 +102,9 @@ TEST_F(DocumentQueueTest, EachSpecThatQueuesNothingIsNamedWithItsReason) {
         {"dangling.txt", "qspool: dangling.txt: No such file or directory\n"},
         {"pipe.txt", "qspool: pipe.txt: Not a regular file\n"},
         {"docs/A.TXT/x", "qspool: docs/A.TXT/x: Not a directory\n"},
-        {"locked.txt", "qspool: locked.txt: Permission denied\n"},
-        {"lock*.txt", "qspool: locked.txt: Permission denied\n"},
     };
     int skipped = 0;
     for (const auto& c : cases) {
-        // The superuser may read anything.
-        if (geteuid() == 0 && std::string(c.spec).starts_with("lock")) continue;
         testing::internal::CaptureStderr();
         QueueFileSpec(c.spec, gSettings.PageWidth);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.spec;
@@ -115,6 +112,19 @@ TEST_F(DocumentQueueTest, EachSpecThatQueuesNothingIsNamedWithItsReason) {
         EXPECT_EQ(gRun.DocumentsSkipped, ++skipped) << c.spec;
     }
     EXPECT_FALSE(DocumentQueue.HasCurrent);
+
+    // Checked for reading when queued, by a user the file's permissions apply to.
+    chmod(cwd.path().c_str(), 0755);
+    for (const char* spec : {"locked.txt", "lock*.txt"}) {
+        int result = AsOrdinaryUser([&] {
+            testing::internal::CaptureStderr();
+            QueueFileSpec(spec, gSettings.PageWidth);
+            bool named =
+                testing::internal::GetCapturedStderr() == "qspool: locked.txt: Permission denied\n";
+            return named && gRun.QueueCount == 0 && gRun.DocumentsSkipped == skipped + 1 ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0) << spec;
+    }
 }
 
 TEST_F(DocumentQueueTest, ExactSpellingIsFoundFirstAndNamesKeepTheirSpelling) {
