@@ -247,10 +247,9 @@ void PrintDocumentCopy() {
             gRun.DocumentBytes > gRun.BytesPrinted
                 ? static_cast<double>(gRun.BytesPrinted) / gRun.DocumentBytes * 100
                 : 100;
-        display.assign(gRun.CurrentLine, 0, kDisplayWidth);
-
         bool skip = PageLineBookkeeping();
         if (!skip) {
+            display.assign(gRun.CurrentLine, 0, kDisplayWidth);
             if (gSettings.OutputToPrinter) PrintLine(gRun.CurrentLine);
             SetCursorPos(22, 2);
             ConsoleWriteLine(display);

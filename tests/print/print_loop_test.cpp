@@ -371,12 +371,20 @@ TEST_F(PrintLoopDeathTest, DocumentGoneOrReplacedBeforePrintingIsNamed) {
     }
 }
 
-TEST_F(PrintLoopDeathTest, UnreadableDocument) {
+TEST_F(PrintLoopDeathTest, UnreadableDocumentIsNamed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     UseDocument("LOCKED.TXT", NumberedLines(5));
     chmod((dir + "/LOCKED.TXT").c_str(), 0);
-    EXPECT_EXIT(ScanDocument(), testing::ExitedWithCode(5), "");
+    chmod(dir.c_str(), 0755);
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            // The superuser reads every file; as "nobody" the permissions apply.
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+            ScanDocument();
+        },
+        testing::ExitedWithCode(5),
+        "ERROR: 5 - File access denied \\(/.*/LOCKED\\.TXT\\)\\. qspool halted\\.");
 }
 
 }  // namespace

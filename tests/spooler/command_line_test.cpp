@@ -2,6 +2,7 @@
 #include "spooler/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -270,6 +271,7 @@ TEST_F(CommandLineTest, MissingOrUnreadableWorkFileIsReported) {
     ScratchDir dir;
     WorkingDirectory inside(dir.path());
     dir.MakeDir("FOLDER");
+    ASSERT_EQ(mkfifo(dir.File("PIPE").c_str(), 0600), 0);
     const struct {
         const char* word;
         const char* report;
@@ -277,6 +279,8 @@ TEST_F(CommandLineTest, MissingOrUnreadableWorkFileIsReported) {
         {"/WF:", "\nERROR:  Work file () not found!\n"},
         {"/WF:NOPE", "\nERROR:  Work file (NOPE) not found!\n"},
         {"/WF:FOLDER", "\nERROR:  Work file (FOLDER) not found!\n"},
+        // Without a writer, opening a FIFO would wait for ever.
+        {"/WF:PIPE", "\nERROR:  Work file (PIPE) not found!\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
