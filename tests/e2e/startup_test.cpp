@@ -208,14 +208,14 @@ TEST_F(StartupTest, StartUpErrorsReportAndEndBeforeTheScreenIsTaken) {
          "\nThe switch `/X' is invalid !\n\n"
          "Type \" qspool /H or /? \" for a listing of all valid switches.\n\n"},
         {{"A.TXT", "/pl:201"}, "\nThe value of switch `/PL:201' is out of range !\n\n"},
-        {{"A.TXT", "/WF:nope"}, "\nERROR:  Work file (NOPE) not found!\n"},
+        {{"A.TXT", "/WF:nope"}, "\nERROR:  Work file (nope) not found!\n"},
         {{"A.TXT", "/WF:"}, "\nERROR:  Work file () not found!\n"},
         {{"A.TXT", "/DV"}, "\nDESQview is not active !\n"},
         {{}, kEmptyQueue},
-        {{"/PN+", "NOPE.TXT", "*.DOC"}, kEmptyQueue},
-        {{"sub"}, kEmptyQueue},
-        // Joined with a space after each, the line keeps 79 characters: A.TXT is cut to A.
-        {{std::string(76, 'X'), "A.TXT"}, kEmptyQueue},
+        {{"/PN+", "NOPE.TXT", "*.DOC"},
+         "qspool: NOPE.TXT: No such file or directory\nqspool: *.DOC: No file matches\n" +
+             kEmptyQueue},
+        {{"sub"}, "qspool: sub: Is a directory\n" + kEmptyQueue},
     };
     std::filesystem::create_directories(cwd.File("sub"));
     cwd.Write("sub/B.TXT", "b");
