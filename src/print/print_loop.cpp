@@ -17,7 +17,6 @@
 #include "platform/terminal.h"
 #include "print/page_furniture.h"
 #include "print/printer_output.h"
-#include "screen/command_keys.h"
 #include "screen/header_prompts.h"
 #include "screen/main_screen.h"
 #include "settings/settings.h"
@@ -217,7 +216,7 @@ void ScanDocument() {
     PageSetup();
 }
 
-void PrintDocumentCopy() {
+void PrintDocumentCopy(CommandPoll pollCommands) {
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
     StartCopy();
     LineReader reader;
@@ -237,7 +236,7 @@ void PrintDocumentCopy() {
     static std::string display;
     gRun.CurrentLine.reserve(2 * kLineMax);
     while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone && !gRun.AbortRequested) {
-        PollCommandKey();
+        if (pollCommands != nullptr) pollCommands();
         ++gRun.OutputLines;
         ++gRun.PageLines;
         ShowPageTitle();

@@ -8,7 +8,10 @@ inline constexpr uint16_t kDocumentBufferSize = 5120;
 
 void ResetPrintCounters();
 void ScanDocument();
-void PrintDocumentCopy();
+// Called once per printed line, before the line: how the spooler's command keys steer a copy
+// from above the print engine.
+using CommandPoll = void (*)();
+void PrintDocumentCopy(CommandPoll pollCommands);
 void ClearDocumentStatus();
 void IncreaseCopies();
 void DecreaseCopies();

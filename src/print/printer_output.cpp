@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "common/glyphs.h"
+#include "common/key_input.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
 #include "platform/speaker.h"
-#include "screen/command_keys.h"
 #include "settings/settings.h"
 
 uint8_t SensorReadyStatus[kPrinterCount];

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/glyphs.h"
+#include "common/key_input.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
@@ -10,7 +11,6 @@
 #include "queue/document_queue.h"
 #include "queue/node_list.h"
 #include "queue/queue_panels.h"
-#include "screen/command_keys.h"
 #include "settings/settings.h"
 
 namespace {

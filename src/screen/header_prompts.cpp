@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "common/glyphs.h"
+#include "common/key_input.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
-#include "screen/command_keys.h"
 #include "settings/settings.h"
 
 namespace {

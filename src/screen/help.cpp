@@ -5,10 +5,10 @@
 #include <string>
 
 #include "common/glyphs.h"
+#include "common/key_input.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/speaker.h"
-#include "screen/command_keys.h"
 
 namespace {
 

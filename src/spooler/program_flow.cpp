@@ -18,6 +18,7 @@
 #include "screen/main_screen.h"
 #include "settings/config_file.h"
 #include "settings/settings.h"
+#include "spooler/command_keys.h"
 #include "spooler/command_line.h"
 
 namespace {
@@ -92,21 +93,25 @@ int RunSpooler(int argc, char** argv) {
         TakeNextDocument();
         ShowNextPanel();
         ShowRunStatus();
-        ScanDocument();
-        // All copies of a document form one job on ports that send jobs.
-        PrinterBeginDocument(gRun.DocumentName.c_str());
-        do {
-            PrintDocumentCopy();
-            ClearDocumentStatus();
-            DecreaseCopies();
-        } while (gSettings.Copies != 0);
-        PrinterEndDocument();
-        gSettings.Copies = 1;
-        gRun.PageMode = kPageModeUnknown;
+        PrintQueuedDocument();
     }
     CloseWindow();
     CloseWindow();
     FinishRun();
+}
+
+void PrintQueuedDocument() {
+    ScanDocument();
+    // All copies of a document form one job on ports that send jobs.
+    PrinterBeginDocument(gRun.DocumentName.c_str());
+    do {
+        PrintDocumentCopy(PollCommandKey);
+        ClearDocumentStatus();
+        DecreaseCopies();
+    } while (gSettings.Copies != 0);
+    PrinterEndDocument();
+    gSettings.Copies = 1;
+    gRun.PageMode = kPageModeUnknown;
 }
 
 void FinishRun() {

@@ -17,15 +17,10 @@
 #include "queue/document_queue.h"
 #include "screen/main_screen.h"
 #include "settings/settings.h"
+#include "spooler/command_keys.h"
+#include "spooler/program_flow.h"
 #include "support/fakes.h"
 #include "support/scratch_dir.h"
-
-// The bytes of a row segment, as code-page-437 text.
-inline std::string ScreenText(int row, int col, int len) {
-    std::string text;
-    for (int c = col; c < col + len; ++c) text += static_cast<char>(ScreenCell(row, c).ch);
-    return text;
-}
 
 inline std::vector<std::string> SplitOn(const std::string& bytes, std::string_view separator) {
     std::vector<std::string> parts;
@@ -97,12 +92,5 @@ class PrintFixture : public ::testing::Test {
     }
 
     // The main loop's share for one document: scan, then the copy loop.
-    void PrintDocument() {
-        ScanDocument();
-        while (gSettings.Copies > 0) {
-            PrintDocumentCopy();
-            ClearDocumentStatus();
-            DecreaseCopies();
-        }
-    }
+    void PrintDocument() { PrintQueuedDocument(); }
 };

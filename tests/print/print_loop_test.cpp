@@ -62,7 +62,7 @@ TEST_F(PrintLoopTest, ManualPagesWithoutFurniture) {
     UseDocument("DOC.TXT", NumberedLines(130));
     ScanDocument();
     EXPECT_EQ(gRun.TotalPages, 3);
-    PrintDocumentCopy();
+    PrintDocumentCopy(PollCommandKey);
 
     auto pages = PrintedPages(fake.printer.bytes);
     ASSERT_EQ(pages.size(), 4u);
@@ -92,7 +92,7 @@ TEST_F(PrintLoopTest, PageNumberFooters) {
     ScanDocument();
     EXPECT_EQ(gRun.AdjustedLines, 104);
     EXPECT_EQ(gRun.TotalPages, 2);
-    PrintDocumentCopy();
+    PrintDocumentCopy(PollCommandKey);
 
     auto pages = PrintedPages(fake.printer.bytes);
     ASSERT_EQ(pages.size(), 3u);
@@ -110,7 +110,7 @@ TEST_F(PrintLoopTest, DocumentStampOpensTheFirstPage) {
     UseDocument("DOC.TXT", NumberedLines(100));
     ScanDocument();
     EXPECT_EQ(gRun.AdjustedLines, 107);
-    PrintDocumentCopy();
+    PrintDocumentCopy(PollCommandKey);
 
     auto pages = PrintedPages(fake.printer.bytes);
     ASSERT_GE(pages.size(), 2u);
@@ -129,7 +129,7 @@ TEST_F(PrintLoopTest, AutoDocumentKeepsItsFormFeeds) {
     EXPECT_EQ(gRun.TotalPages, 4);
     ScreenWatcher watcher;
     SetKeySource(&watcher);
-    PrintDocumentCopy();
+    PrintDocumentCopy(PollCommandKey);
 
     ASSERT_FALSE(watcher.screens.empty());
     EXPECT_EQ(watcher.Text(0, 9, 5, 4), "   4");
@@ -143,7 +143,7 @@ TEST_F(PrintLoopTest, ManualDropsFormFeedsAndKeepsTheTextBesideThem) {
     UseDocument("DOC.TXT", "1\n2\n3\n\fChapter 2\n\f\f\n5\n");
     ScanDocument();
     EXPECT_EQ(gRun.AdjustedLines, 5);
-    PrintDocumentCopy();
+    PrintDocumentCopy(PollCommandKey);
     EXPECT_EQ(fake.printer.bytes, "1\r\n2\r\n\f\r\n3\r\nChapter 2\r\n5\r\n\f\r\n");
 }
 
@@ -153,7 +153,7 @@ TEST_F(PrintLoopTest, NoPageLengthMeansOnePage) {
     UseDocument("DOC.TXT", NumberedLines(200));
     ScanDocument();
     EXPECT_EQ(gRun.TotalPages, 1);
-    PrintDocumentCopy();
+    PrintDocumentCopy(PollCommandKey);
     auto pages = PrintedPages(fake.printer.bytes);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0], Join(Range(1, 200), {Centre("- 1 of 1 -", 80, ' ')}));
@@ -181,7 +181,7 @@ TEST_F(PrintLoopTest, AbortedCopyEndsWithTheNote) {
     UseDocument("DOC.TXT", NumberedLines(10));
     ScanDocument();
     gRun.AbortRequested = 1;
-    PrintDocumentCopy();
+    PrintDocumentCopy(PollCommandKey);
     // The note itself counts as output, so the copy still ends with a form feed.
     EXPECT_EQ(fake.printer.bytes,
               "\r\n" + Centre("**  Document aborted  **", 80, ' ') + "\r\n\f\r\n");
@@ -239,7 +239,7 @@ TEST_F(PrintLoopTest, HeaderOnEveryPageAndStableFiguresAcrossCopies) {
     for (double& figure : pages) {
         gRun.HeadersActive = 1;
         fake.printer.bytes.clear();
-        PrintDocumentCopy();
+        PrintDocumentCopy(PollCommandKey);
         figure = gRun.TotalPages;
         for (const auto& page : PrintedPages(fake.printer.bytes)) {
             if (page.empty()) continue;
@@ -303,7 +303,7 @@ TEST_F(PrintLoopTest, ScrollRatePauses) {
         UseDocument("DOC.TXT", NumberedLines(3));
         ScanDocument();
         fake.speaker.DelayedMs = 0;
-        PrintDocumentCopy();
+        PrintDocumentCopy(PollCommandKey);
         EXPECT_EQ(fake.speaker.DelayedMs, c.delayedMs);
         EXPECT_EQ(ScreenText(5, 51, 9), c.field);
     }
@@ -314,7 +314,7 @@ TEST_F(PrintLoopTest, DocumentThatGrewPrintsWhatTheScanFound) {
     ScanDocument();
     // A file that grows while it is read (the printer's own file) would never end.
     UseDocument("DOC.TXT", NumberedLines(10000));
-    PrintDocumentCopy();
+    PrintDocumentCopy(PollCommandKey);
     EXPECT_EQ(ScreenText(9, 13, 3), "100");
     EXPECT_EQ(ScreenText(9, 31, 2), "\xFE]");
     EXPECT_EQ(fake.printer.bytes.find("line 11"), std::string::npos);
@@ -363,7 +363,7 @@ TEST_F(PrintLoopDeathTest, DocumentGoneOrReplacedBeforePrintingIsNamed) {
         EXPECT_EXIT(
             {
                 dup2(STDERR_FILENO, STDOUT_FILENO);
-                PrintDocumentCopy();
+                PrintDocumentCopy(PollCommandKey);
             },
             testing::ExitedWithCode(2),
             "ERROR: 2 - File not found \\(/.*/GONE\\.TXT\\)\\. qspool halted\\.");

@@ -32,11 +32,6 @@ class DocumentQueueTest : public ::testing::Test {
         }
         return entries;
     }
-    static std::string ScreenText(int row, int col, int length) {
-        std::string text;
-        for (int c = col; c < col + length; ++c) text += static_cast<char>(ScreenCell(row, c).ch);
-        return text;
-    }
 
     FakePlatform fakes;
     ScratchDir cwd;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/glyphs.h"
+#include "common/key_input.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "queue/document_queue.h"
 #include "queue/queue_panels.h"
-#include "screen/command_keys.h"
 #include "screen/screen_probe.h"
 
 namespace {

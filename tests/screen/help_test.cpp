@@ -8,8 +8,8 @@
 
 #include "common/glyphs.h"
 #include "platform/keyboard.h"
-#include "screen/command_keys.h"
 #include "screen/screen_probe.h"
+#include "spooler/command_keys.h"
 
 namespace {
 

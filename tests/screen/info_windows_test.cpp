@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/keyboard.h"
-#include "screen/command_keys.h"
 #include "screen/screen_probe.h"
 #include "settings/settings.h"
+#include "spooler/command_keys.h"
 
 namespace {
 

@@ -42,11 +42,6 @@ struct ScreenShot {
     uint8_t Attr(int row, int col) const { return At(row, col).attr; }
 };
 
-// The live screen, read the same way.
-inline std::string ScreenText(int row, int col, int length) {
-    return ScreenShot::Take().Text(row, col, length);
-}
-
 // Scripted keys that photograph the screen every time a key is read, so that a test can look
 // at a window while it waits, after it has gone.
 class PhotographingKeys : public ScriptedKeys {

@@ -32,6 +32,13 @@ bool RecordingPrinter::Write(const char* data, std::size_t n) {
     return true;
 }
 
+std::string ScreenText(int row, int col, int length) {
+    std::string text;
+    for (int c = col; c < col + length && c <= kScreenCols; ++c)
+        text.push_back(static_cast<char>(ScreenCell(row, c).ch));
+    return text;
+}
+
 FakePlatform::FakePlatform() {
     SetKeySource(&keys);
     SetPrinterPort(&printer);

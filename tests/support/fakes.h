@@ -52,6 +52,9 @@ class RecordingPrinter : public PrinterPort {
     const char* DeviceName() const override { return "test printer"; }
 };
 
+// The code-page-437 bytes of a run of cells of the live screen, cut at its right edge.
+std::string ScreenText(int row, int col, int length);
+
 // Installs all fakes for the lifetime of the object and resets the kit (not Settings or
 // RunState: fixtures that need them call SetDefaults).
 struct FakePlatform {

@@ -1,5 +1,5 @@
 // The command dispatcher and its own commands, driven by scripted keys on the cell grid.
-#include "screen/command_keys.h"
+#include "spooler/command_keys.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,29 +26,6 @@ class CommandKeysTest : public ::testing::Test {
     PrintingScreen screen;
     PhotographingKeys& keys = screen.photoKeys;
 };
-
-TEST_F(CommandKeysTest, ReadCommandKeyJoinsExtendedKeysAndUpperCasesLetters) {
-    const struct {
-        std::vector<uint8_t> codes;
-        uint8_t expected;
-    } cases[] = {
-        {{'a'}, 'A'},
-        {{'z'}, 'Z'},
-        {{'Q'}, 'Q'},
-        {{'+'}, '+'},
-        {{'{'}, '{'},
-        {{0, 59}, 187},
-        {{0, kScanUp}, 200},
-        {{0, kScanDown}, 208},
-        {{0, 'p'}, 128 + 'p'},  // a scan code is never upper-cased
-        {{0}, 0},               // a lone 0 stays 0
-    };
-    for (const auto& c : cases) {
-        for (uint8_t code : c.codes) keys.Push(code);
-        EXPECT_EQ(ReadCommandKey(), c.expected) << "first code " << int(c.codes[0]);
-        EXPECT_EQ(keys.Remaining(), 0u);
-    }
-}
 
 TEST_F(CommandKeysTest, PollWithoutAKeyReturnsAtOnce) {
     ScreenShot before = ScreenShot::Take();

@@ -1,8 +1,9 @@
-// Command keys: the dispatcher that runs once per printed line, and its own small commands.
+// Key input for the windows: one key as one code, command keys and the Yes/No answer.
 #pragma once
 
 #include <cstdint>
 
+// An extended key as one code: 128 + its scan code.
 inline constexpr uint8_t kCommandF1 = 128 + 59;
 inline constexpr uint8_t kCommandUp = 128 + 72;
 inline constexpr uint8_t kCommandPgUp = 128 + 73;
@@ -15,9 +16,3 @@ uint8_t ReadKeyCode();
 uint8_t ReadCommandKey();
 // The answer to a (Y/N) question: keys are read until one is Y or N in either case.
 char ReadYesNo();
-void PollCommandKey();
-void PauseOutput();
-void ConfirmAbort();
-void ConfirmQuit();
-void ToggleOutput();
-bool ToggleHeaderOverride();

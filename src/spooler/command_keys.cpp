@@ -1,8 +1,9 @@
 // Command keys: the dispatcher that runs once per printed line, and its own small commands.
-#include "screen/command_keys.h"
+#include "spooler/command_keys.h"
 
 #include <string>
 
+#include "common/key_input.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
@@ -46,25 +47,6 @@ bool PrinterHasOutput() {
 }
 
 }  // namespace
-
-uint8_t ReadKeyCode() {
-    uint8_t code = ReadKey();
-    if (code == 0 && KeyPressed()) return static_cast<uint8_t>(128 + ReadKey());
-    return code;
-}
-
-uint8_t ReadCommandKey() {
-    uint8_t code = ReadKeyCode();
-    if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - 'a' + 'A');
-    return code;
-}
-
-char ReadYesNo() {
-    for (;;) {
-        uint8_t key = ReadCommandKey();
-        if (key == 'Y' || key == 'N') return static_cast<char>(key);
-    }
-}
 
 void PollCommandKey() {
     if (!KeyPressed()) return;
