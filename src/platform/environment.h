@@ -5,5 +5,5 @@
 #include <string_view>
 #include <vector>
 
-std::vector<std::string> EnvironmentStrings();  // "NAME=value", in the process's order
+std::vector<std::string> EnvironmentStrings();        // "NAME=value", in the process's order
 std::string EnvironmentValue(std::string_view name);  // empty when not set

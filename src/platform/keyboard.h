@@ -21,7 +21,7 @@ inline constexpr uint8_t kScanDelete = 83;
 
 // Where key codes come from. The real one reads the terminal; tests script a list.
 class KeySource {
-public:
+  public:
     virtual ~KeySource() = default;
     virtual bool KeyWaiting() = 0;
     virtual uint8_t ReadCode() = 0;  // blocks until a code is there

@@ -236,6 +236,29 @@ TEST_F(KitTest, WritesOutsideTheScreenAreClipped) {
     EXPECT_EQ(g_fatalMessages.size(), 1u);
 }
 
+TEST_F(KitTest, AWindowWithoutAnInsideIsRefused) {
+    const struct {
+        int row, col, rows, cols;
+    } cases[] = {
+        {5, 5, 2, 20},   // frame rows only
+        {5, 5, 10, 2},   // frame columns only
+        {24, 5, 5, 20},  // cut at the bottom to two rows
+        {5, 79, 5, 20},  // cut at the right to two columns
+        {5, 5, 1, 1},
+    };
+    for (const auto& c : cases) {
+        g_fatalMessages.clear();
+        OpenWindow(c.row, c.col, c.rows, c.cols, 7, 7, 2, 6);
+        EXPECT_EQ(g_fatalMessages.size(), 1u)
+            << c.row << "," << c.col << " " << c.rows << "x" << c.cols;
+        EXPECT_EQ(OpenWindowCount(), 0) << c.row << "," << c.col << " " << c.rows << "x" << c.cols;
+    }
+    OpenWindow(5, 5, 3, 3, 7, 7, 2, 6);  // one inside cell is enough
+    WindowWrite(1, 1, "xyz");
+    EXPECT_EQ(Picture(6, 6, 1, 1), "x");
+    EXPECT_EQ(OpenWindowCount(), 1);
+}
+
 TEST_F(KitTest, ScreenWriteCenteredStartsAtTheRoundedDownMiddle) {
     struct Case {
         int left, right;

@@ -231,12 +231,13 @@ void OpenWindow(int row, int col, int rows, int cols, uint8_t textAttr, uint8_t 
         g_fatal("Too many windows open");
         return;
     }
-    // A window reaching past the screen is cut to what fits; it needs room for its frame.
+    // A window reaching past the screen is cut to what fits; it needs room for its frame and at
+    // least one inside cell, which every write and cursor move clamps to.
     int top = std::max(row, 1);
     int left = std::max(col, 1);
     int bottom = std::min(row + rows - 1, kScreenRows);
     int right = std::min(col + cols - 1, kScreenCols);
-    if (bottom - top < 1 || right - left < 1) {
+    if (bottom - top < 2 || right - left < 2) {
         g_fatal("No room for the window");
         return;
     }
