@@ -13,99 +13,101 @@ namespace {
 
 constexpr int kViewWidth = 78;  // inside width of the text viewing window
 
-bool FurnitureWanted() {
-    return gSettings.OutputToPrinter && gRun.PageMode == kPageModeManual;
+bool FurnitureWanted(const RunState& run, const Settings& settings) {
+    return settings.OutputToPrinter && run.PageMode == kPageModeManual;
 }
 
 // Both the printer and the viewing window get the line.
-void PrintAndShow(std::string text) {
-    PrintLine(text);
-    ShowFurnitureLine(text);
+void PrintAndShow(std::string text, RunState& run, Settings& settings) {
+    PrintLine(text, run, settings);
+    ShowFurnitureLine(text, settings);
 }
 
 }  // namespace
 
-double EstimatePages() {
-    gRun.AdjustedLines = gRun.DocumentLines;
-    int32_t pageNumberLines = static_cast<int32_t>(RoundHalfAway(gRun.TotalPages * 2));
-    if (!gRun.HeadersActive) {
-        if (gSettings.DateTimeStamp) gRun.AdjustedLines += 3;
-        if (gSettings.PageNumbers) gRun.AdjustedLines += pageNumberLines;
+double EstimatePages(RunState& run, const Settings& settings) {
+    run.AdjustedLines = run.DocumentLines;
+    int32_t pageNumberLines = static_cast<int32_t>(RoundHalfAway(run.TotalPages * 2));
+    if (!run.HeadersActive) {
+        if (settings.DateTimeStamp) run.AdjustedLines += 3;
+        if (settings.PageNumbers) run.AdjustedLines += pageNumberLines;
     } else {
-        gRun.AdjustedLines += pageNumberLines;
+        run.AdjustedLines += pageNumberLines;
     }
     // Without a page length nothing is ever broken: the document is one page.
-    if (gSettings.PageLength <= 0) return 1;
-    return static_cast<double>(gRun.AdjustedLines) / gSettings.PageLength;
+    if (settings.PageLength <= 0) return 1;
+    return static_cast<double>(run.AdjustedLines) / settings.PageLength;
 }
 
-void PageSetup() {
-    if (gRun.PageMode == kPageModeUnknown) gRun.PageMode = kPageModeManual;
-    if (gRun.PageMode == kPageModeManual) {
-        gRun.TotalPages =
-            gSettings.PageLength <= 0
+void PageSetup(RunState& run, const Settings& settings) {
+    if (run.PageMode == kPageModeUnknown) run.PageMode = kPageModeManual;
+    if (run.PageMode == kPageModeManual) {
+        run.TotalPages =
+            settings.PageLength <= 0
                 ? 1
-                : RoundHalfAway(static_cast<double>(gRun.DocumentLines) / gSettings.PageLength);
-        gRun.PagesLeft = EstimatePages();
-        gRun.DocumentLines = gRun.AdjustedLines;
-        double r = RoundHalfAway(gRun.PagesLeft);
-        gRun.PagesLeft = r < gRun.PagesLeft ? RoundHalfAway(gRun.PagesLeft + 1) : r;
-        gRun.TotalPages = gRun.PagesLeft;
+                : RoundHalfAway(static_cast<double>(run.DocumentLines) / settings.PageLength);
+        run.PagesLeft = EstimatePages(run, settings);
+        run.DocumentLines = run.AdjustedLines;
+        double r = RoundHalfAway(run.PagesLeft);
+        run.PagesLeft = r < run.PagesLeft ? RoundHalfAway(run.PagesLeft + 1) : r;
+        run.TotalPages = run.PagesLeft;
     }
-    ScreenWrite(5, 24, 14, Centre(gRun.PageMode == kPageModeAuto ? "Auto" : "Manual", 8, ' '));
+    ScreenWrite(5, 24, 14, Centre(run.PageMode == kPageModeAuto ? "Auto" : "Manual", 8, ' '));
 }
 
-void ShowFurnitureLine(std::string& text) {
+void ShowFurnitureLine(std::string& text, const Settings& settings) {
     text = Centre(text, kViewWidth, ' ');
     SetCursorPos(22, 2);
     ConsoleWriteLine(text);
-    if (gSettings.LineDelay > 0) Delay(gSettings.LineDelay);
+    if (settings.LineDelay > 0) Delay(settings.LineDelay);
 }
 
-void HeaderBlock() {
-    if (!gSettings.OutputToPrinter) return;
-    PrintAndShow(gRun.PageHeaderText);
-    PrintAndShow("");
-    gRun.PageLines += 2;
-    gRun.OutputLines += 2;
+void HeaderBlock(RunState& run, Settings& settings) {
+    if (!settings.OutputToPrinter) return;
+    PrintAndShow(run.PageHeaderText, run, settings);
+    PrintAndShow("", run, settings);
+    run.PageLines += 2;
+    run.OutputLines += 2;
 }
 
-void DocumentStamp() {
-    std::string nameLine = "*  File name : " + gRun.DocumentName + "  " + gRun.DocumentDateText;
+void DocumentStamp(RunState& run, Settings& settings) {
+    std::string nameLine = "*  File name : " + run.DocumentName + "  " + run.DocumentDateText;
     std::string printedLine = "*  Printed: " + DateLongText() + "  " + TimeText();
-    if (!FurnitureWanted()) return;
-    PrintAndShow(nameLine);
-    PrintAndShow(printedLine);
-    PrintAndShow("  ");
-    gRun.PageLines += 2;
-    gRun.OutputLines += 2;
+    if (!FurnitureWanted(run, settings)) return;
+    PrintAndShow(nameLine, run, settings);
+    PrintAndShow(printedLine, run, settings);
+    PrintAndShow("  ", run, settings);
+    run.PageLines += 2;
+    run.OutputLines += 2;
 }
 
-void PageNumberBlock(int32_t pageCounter) {
-    if (!FurnitureWanted()) return;
-    if (gRun.DocumentPhase == 'B' &&
-        (gSettings.PageLength <= 0 || gRun.PageLines != gSettings.PageLength - 2)) {
+void PageNumberBlock(RunState& run, Settings& settings) {
+    int32_t pageCounter = run.PageCounter;
+    if (!FurnitureWanted(run, settings)) return;
+    if (run.DocumentPhase == 'B' &&
+        (settings.PageLength <= 0 || run.PageLines != settings.PageLength - 2)) {
         return;  // called for every line: nothing to build until the foot of the page
     }
-    std::string total = RealText(gRun.TotalPages, 0, 0);
-    if (gRun.DocumentPhase == 'B') {
+    std::string total = RealText(run.TotalPages, 0, 0);
+    if (run.DocumentPhase == 'B') {
         std::string footer = "- " + PadLeft(IntText(pageCounter + 1), 3, ' ') + " of " +
                              PadLeft(total, 3, ' ') + " -";
-        PrintAndShow("");
-        PrintAndShow(Centre(footer, gSettings.PageWidth, ' '));
-        gRun.PageLines = gSettings.PageLength;
-        gRun.OutputLines += 2;
-    } else if (gRun.AbortRequested) {
+        PrintAndShow("", run, settings);
+        PrintAndShow(Centre(footer, settings.PageWidth, ' '), run, settings);
+        run.PageLines = settings.PageLength;
+        run.OutputLines += 2;
+    } else if (run.AbortRequested) {
         std::string blank;
-        PrintLine(blank);
-        std::string note = Centre("**  Document aborted  **", gSettings.PageWidth, ' ');
-        PrintLine(note);
+        PrintLine(blank, run, settings);
+        std::string note = Centre("**  Document aborted  **", settings.PageWidth, ' ');
+        PrintLine(note, run, settings);
     } else {
-        for (int32_t n = gSettings.PageLength - gRun.PageLines - 2; n >= 1; --n) {
+        for (int32_t n = settings.PageLength - run.PageLines - 2; n >= 1; --n) {
             std::string blank;
-            PrintLine(blank);
+            PrintLine(blank, run, settings);
         }
-        PrintAndShow(Centre("- " + total + " of " + total + " -", gSettings.PageWidth, ' '));
-        gRun.OutputLines += 2;
+        PrintAndShow(Centre("- " + total + " of " + total + " -", settings.PageWidth, ' '), run,
+                     settings);
+        run.OutputLines += 2;
     }
 }

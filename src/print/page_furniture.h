@@ -4,9 +4,16 @@
 #include <cstdint>
 #include <string>
 
-void PageSetup();
-double EstimatePages();
-void ShowFurnitureLine(std::string& text);
-void HeaderBlock();
-void DocumentStamp();
-void PageNumberBlock(int32_t pageCounter);
+#include "settings/settings.h"
+
+// Each takes the run and the settings it works on: the program passes gRun and gSettings.
+// Settings are writable where a line goes to the printer, whose error window can switch
+// output or the sensor off.
+void PageSetup(RunState& run, const Settings& settings);
+double EstimatePages(RunState& run, const Settings& settings);
+void ShowFurnitureLine(std::string& text, const Settings& settings);
+void HeaderBlock(RunState& run, Settings& settings);
+void DocumentStamp(RunState& run, Settings& settings);
+// The foot of the page run.PageCounter (0-based) when its last lines are reached, and the last
+// page's foot at the end of a copy.
+void PageNumberBlock(RunState& run, Settings& settings);

@@ -41,12 +41,8 @@ bool OnlyFormFeeds(const std::string& line) {
     return !line.empty() && line.find_first_not_of('\f') == std::string::npos;
 }
 
-bool ManualBreaks() {
-    return gSettings.PageLength > 0;
-}
-
-void ShowPagesLeft() {
-    ScreenWrite(9, 5, 3, RealText(RoundHalfAway(gRun.PagesLeft), 4, 0));
+void ShowPagesLeft(double pagesLeft) {
+    ScreenWrite(9, 5, 3, RealText(RoundHalfAway(pagesLeft), 4, 0));
 }
 
 // A count right-aligned in three columns, as PadLeft(IntText(n), 3, ' ') gives it, written into
@@ -125,43 +121,6 @@ void CountScannedLine() {
     }
 }
 
-// Page accounting of one line before it is printed. True when the line is to be skipped.
-bool PageLineBookkeeping() {
-    bool formFeed = HasFormFeed(gRun.CurrentLine);
-    if (gRun.PageMode == kPageModeAuto) {
-        if (formFeed) {
-            ++gRun.PageCounter;
-            gRun.PageLines = 0;
-            gRun.PagesLeft -= 1;
-            ScreenWrite(9, 5, 3, RealText(gRun.PagesLeft, 4, 0));
-        }
-        return false;
-    }
-    if (gRun.PageMode != kPageModeManual) return false;
-    bool skip = false;
-    if (formFeed) {
-        // Pages break by count here: a form feed goes, any text beside it stays an ordinary line.
-        std::erase(gRun.CurrentLine, '\f');
-        if (gRun.CurrentLine.empty()) {
-            skip = true;
-            --gRun.OutputLines;
-            --gRun.PageLines;
-        }
-    }
-    if (gSettings.PageNumbers) PageNumberBlock(gRun.PageCounter);
-    // ">=" rather than "==": furniture on a very short page may step over the page length.
-    if (ManualBreaks() && gRun.PageLines >= gSettings.PageLength) {
-        ++gRun.PageCounter;
-        gRun.PagesLeft -= 1;
-        if (gRun.PagesLeft < 1) gRun.PagesLeft = 1;
-        ShowPagesLeft();
-        if (gSettings.OutputToPrinter) PrinterFormFeed();
-        gRun.PageLines = 0;
-        if (gRun.HeadersActive) HeaderBlock();
-    }
-    return skip;
-}
-
 void StartCopy() {
     gRun.OutputLines = 0;
     gRun.PageLines = 0;
@@ -170,7 +129,7 @@ void StartCopy() {
     gRun.NextPercentMark = 10;
     gRun.NextBarColumn = 21;
     gRun.PagesLeft = gRun.TotalPages;
-    ShowPagesLeft();
+    ShowPagesLeft(gRun.PagesLeft);
     ScreenWrite(5, 35, 15, RealText(gRun.PrintTimeEstimate, 8, 1));
     gRun.DocumentPhase = 'B';
     gShownPercent = -1;
@@ -184,6 +143,42 @@ void AskForHeader() {
 }
 
 }  // namespace
+
+bool PageLineBookkeeping(RunState& run, Settings& settings) {
+    bool formFeed = HasFormFeed(run.CurrentLine);
+    if (run.PageMode == kPageModeAuto) {
+        if (formFeed) {
+            ++run.PageCounter;
+            run.PageLines = 0;
+            run.PagesLeft -= 1;
+            ScreenWrite(9, 5, 3, RealText(run.PagesLeft, 4, 0));
+        }
+        return false;
+    }
+    if (run.PageMode != kPageModeManual) return false;
+    bool skip = false;
+    if (formFeed) {
+        // Pages break by count here: a form feed goes, any text beside it stays an ordinary line.
+        std::erase(run.CurrentLine, '\f');
+        if (run.CurrentLine.empty()) {
+            skip = true;
+            --run.OutputLines;
+            --run.PageLines;
+        }
+    }
+    if (settings.PageNumbers) PageNumberBlock(run, settings);
+    // ">=" rather than "==": furniture on a very short page may step over the page length.
+    if (settings.PageLength > 0 && run.PageLines >= settings.PageLength) {
+        ++run.PageCounter;
+        run.PagesLeft -= 1;
+        if (run.PagesLeft < 1) run.PagesLeft = 1;
+        ShowPagesLeft(run.PagesLeft);
+        if (settings.OutputToPrinter) PrinterFormFeed();
+        run.PageLines = 0;
+        if (run.HeadersActive) HeaderBlock(run, settings);
+    }
+    return skip;
+}
 
 void ResetPrintCounters() {
     gRun.AdjustedLines = 0;
@@ -213,7 +208,7 @@ void ScanDocument() {
 
     gScannedLines = gRun.DocumentLines;
     gRun.TotalPages = gRun.PagesLeft;
-    PageSetup();
+    PageSetup(gRun, gSettings);
 }
 
 void PrintDocumentCopy(CommandPoll pollCommands) {
@@ -225,12 +220,12 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
     AskForHeader();
     if (gRun.HeadersActive) {
         gRun.DocumentLines = gScannedLines;
-        PageSetup();
+        PageSetup(gRun, gSettings);
         gRun.PagesLeft = gRun.TotalPages;
-        ShowPagesLeft();
-        HeaderBlock();
+        ShowPagesLeft(gRun.PagesLeft);
+        HeaderBlock(gRun, gSettings);
     }
-    if (gSettings.DateTimeStamp) DocumentStamp();
+    if (gSettings.DateTimeStamp) DocumentStamp(gRun, gSettings);
 
     // Kept across lines so that printing a line allocates nothing.
     static std::string display;
@@ -246,10 +241,10 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
             gRun.DocumentBytes > gRun.BytesPrinted
                 ? static_cast<double>(gRun.BytesPrinted) / gRun.DocumentBytes * 100
                 : 100;
-        bool skip = PageLineBookkeeping();
+        bool skip = PageLineBookkeeping(gRun, gSettings);
         if (!skip) {
             display.assign(gRun.CurrentLine, 0, kDisplayWidth);
-            if (gSettings.OutputToPrinter) PrintLine(gRun.CurrentLine);
+            if (gSettings.OutputToPrinter) PrintLine(gRun.CurrentLine, gRun, gSettings);
             SetCursorPos(22, 2);
             ConsoleWriteLine(display);
             PauseLine(gSettings.LineDelay);
@@ -261,7 +256,7 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
     }
 
     gRun.DocumentPhase = 'E';
-    if (gSettings.PageNumbers) PageNumberBlock(gRun.PageCounter);
+    if (gSettings.PageNumbers) PageNumberBlock(gRun, gSettings);
     if (gRun.AbortRequested) gSettings.Copies = 0;
     ReaderClose(reader);
     buffer.reset();

@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "settings/settings.h"
+
 inline constexpr uint16_t kDocumentBufferSize = 5120;
 
+// Page accounting of the line in run.CurrentLine before it is printed: form feeds, the page
+// foot and the break to the next page. True when the line is to be skipped.
+bool PageLineBookkeeping(RunState& run, Settings& settings);
 void ResetPrintCounters();
 void ScanDocument();
 // Called once per printed line, before the line: how the spooler's command keys steer a copy

@@ -26,12 +26,12 @@ constexpr int kSensorPauseMs = 5;
 constexpr std::size_t kTextMax = 255;
 
 // One write of the line and its line end; the buffer is kept so printing allocates nothing.
-void SendLine(std::string_view line) {
+void SendLine(std::string_view line, RunState& run) {
     static std::string out;
     out.assign(line);
     out += "\r\n";
     PrinterWrite(out);
-    ++gRun.OutputLines;
+    ++run.OutputLines;
 }
 
 void Tone(int hz, int ms, bool tones) {
@@ -59,30 +59,30 @@ bool PrinterReady(uint16_t printer) {
     return false;
 }
 
-std::string& FormatPrinterLine(std::string& line) {
-    if (gSettings.LeftMargin > 0) {
-        std::size_t margin = std::min<std::size_t>(gSettings.LeftMargin, kTextMax);
+std::string& FormatPrinterLine(std::string& line, const Settings& settings) {
+    if (settings.LeftMargin > 0) {
+        std::size_t margin = std::min<std::size_t>(settings.LeftMargin, kTextMax);
         line.insert(0, margin, ' ');
         if (line.size() > kTextMax) line.resize(kTextMax);
     }
-    if (gSettings.WatchEdge && gSettings.PageWidth >= 0 &&
-        line.size() > static_cast<std::size_t>(gSettings.PageWidth)) {
-        line.resize(static_cast<std::size_t>(gSettings.PageWidth));
+    if (settings.WatchEdge && settings.PageWidth >= 0 &&
+        line.size() > static_cast<std::size_t>(settings.PageWidth)) {
+        line.resize(static_cast<std::size_t>(settings.PageWidth));
     }
     return line;
 }
 
-void PrintLine(std::string& line) {
-    FormatPrinterLine(line);
-    if (!gSettings.OutputToPrinter) return;
-    if (gSettings.SensorOn && !PrinterReady(0)) {
-        PrinterErrorWindow(line);
+void PrintLine(std::string& line, RunState& run, Settings& settings) {
+    FormatPrinterLine(line, settings);
+    if (!settings.OutputToPrinter) return;
+    if (settings.SensorOn && !PrinterReady(0)) {
+        PrinterErrorWindow(line, run, settings);
         return;
     }
-    SendLine(line);
+    SendLine(line, run);
 }
 
-void PrinterErrorWindow(const std::string& line) {
+void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settings) {
     SetWindowStyle(kStyleHideCursor);
     OpenWindow(10, 15, 10, 55, 11, 10, 2, 6);
     SetWindowTitle(kEdgeTop, kJustifyLeft, 47,
@@ -100,13 +100,13 @@ void PrinterErrorWindow(const std::string& line) {
         switch (ReadCommandKey()) {
             case kKeyEsc:
                 if (PrinterReady(0)) {
-                    SendLine(line);
+                    SendLine(line, run);
                     CloseWindow();
                     chosen = true;
                 }
                 break;
             case 'O':
-                gSettings.OutputToPrinter = 0;
+                settings.OutputToPrinter = 0;
                 ScreenWrite(5, 4, 14, "Screen ");
                 ScreenWriteCentered(22, 2, 76, 31,
                                     Centre("* * No longer outputing to the printer. * *", 71, ' '));
@@ -114,10 +114,10 @@ void PrinterErrorWindow(const std::string& line) {
                 chosen = true;
                 break;
             case 'S':
-                gSettings.SensorOn = 0;
+                settings.SensorOn = 0;
                 ScreenWrite(5, 66, 14, "Off ");
                 CloseWindow();
-                SendLine(line);
+                SendLine(line, run);
                 chosen = true;
                 break;
             default:

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/settings.h"
+
 inline constexpr int kPrinterCount = 3;
 extern uint8_t SensorReadyStatus[kPrinterCount];
 extern uint16_t SensorDelayLoops[kPrinterCount];
@@ -11,9 +13,12 @@ extern uint16_t SensorTries[kPrinterCount];
 
 void InitPrinterSensor();
 bool PrinterReady(uint16_t printer);
-std::string& FormatPrinterLine(std::string& line);
-void PrintLine(std::string& line);
-void PrinterErrorWindow(const std::string& line);
+// The line as the printer gets it: left margin, then cut at the page width when WatchEdge is on.
+std::string& FormatPrinterLine(std::string& line, const Settings& settings);
+// Formats the line and sends it when output goes to the printer, through the error window when
+// the sensor finds the printer not ready (which may switch output or the sensor off).
+void PrintLine(std::string& line, RunState& run, Settings& settings);
+void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settings);
 void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs);
 // The three bytes 12, 13, 10, tested.
 void PrinterFormFeed();

@@ -137,7 +137,7 @@ void ConfirmQuit() {
         PrinterWrite(kPrinterCancel);
         PrinterWrite(kPrinterFormFeed);
         std::string line = kPrinterFormFeed;
-        PrintLine(line);
+        PrintLine(line, gRun, gSettings);
     }
     // The question, the text viewing window and the status window.
     CloseWindow();

@@ -31,18 +31,20 @@ TEST_F(PageFurnitureTest, PageSetupEstimate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gRun.PageMode = kPageModeUnknown;
-        gRun.DocumentLines = c.lines;
-        gSettings.PageLength = c.pageLength;
-        gSettings.DateTimeStamp = c.stamp;
-        gSettings.PageNumbers = c.numbers;
-        gRun.HeadersActive = c.headers;
-        PageSetup();
-        EXPECT_EQ(gRun.PageMode, kPageModeManual);
-        EXPECT_EQ(gRun.TotalPages, c.totalPages);
-        EXPECT_EQ(gRun.PagesLeft, c.totalPages);
-        EXPECT_EQ(gRun.AdjustedLines, c.adjusted);
-        EXPECT_EQ(gRun.DocumentLines, c.adjusted);
+        RunState run;
+        Settings settings;
+        run.PageMode = kPageModeUnknown;
+        run.DocumentLines = c.lines;
+        settings.PageLength = c.pageLength;
+        settings.DateTimeStamp = c.stamp;
+        settings.PageNumbers = c.numbers;
+        run.HeadersActive = c.headers;
+        PageSetup(run, settings);
+        EXPECT_EQ(run.PageMode, kPageModeManual);
+        EXPECT_EQ(run.TotalPages, c.totalPages);
+        EXPECT_EQ(run.PagesLeft, c.totalPages);
+        EXPECT_EQ(run.AdjustedLines, c.adjusted);
+        EXPECT_EQ(run.DocumentLines, c.adjusted);
     }
 }
 
@@ -50,7 +52,7 @@ TEST_F(PageFurnitureTest, AutoKeepsTheScanFigures) {
     gRun.PageMode = kPageModeAuto;
     gRun.DocumentLines = 500;
     gRun.TotalPages = gRun.PagesLeft = 4;
-    PageSetup();
+    PageSetup(gRun, gSettings);
     EXPECT_EQ(gRun.TotalPages, 4);
     EXPECT_EQ(gRun.DocumentLines, 500);
     EXPECT_EQ(ScreenText(5, 24, 8), "  Auto  ");
@@ -72,8 +74,8 @@ TEST_F(PageFurnitureTest, FurnitureOnlyForManualOutputToPrinter) {
         gRun.PageMode = c.mode;
         gSettings.OutputToPrinter = c.toPrinter;
         gRun.PageLines = 0;
-        DocumentStamp();
-        PageNumberBlock(0);
+        DocumentStamp(gRun, gSettings);
+        PageNumberBlock(gRun, gSettings);
         EXPECT_EQ(!fake.printer.bytes.empty(), c.printsStamp);
     }
     // The closing footer fills the page: 63 - 2 - 2 blank lines, then the footer.
@@ -86,7 +88,7 @@ TEST_F(PageFurnitureTest, FurnitureOnlyForManualOutputToPrinter) {
 
 TEST_F(PageFurnitureTest, FurnitureLineIsCentredInTheWindow) {
     std::string text = "centre me";
-    ShowFurnitureLine(text);
+    ShowFurnitureLine(text, gSettings);
     EXPECT_EQ(text, Centre("centre me", 78, ' '));
     // A full-width line wraps before its line end, leaving an empty row below it.
     EXPECT_EQ(ScreenText(20, 2, 78), Centre("centre me", 78, ' '));

@@ -387,4 +387,32 @@ TEST_F(PrintLoopDeathTest, UnreadableDocumentIsNamed) {
         "ERROR: 5 - File access denied \\(/.*/LOCKED\\.TXT\\)\\. qspool halted\\.");
 }
 
+// The break comes when a page is full, and also when furniture (a header after a footer on a
+// very short page) has already carried the count past the page length.
+TEST_F(PrintLoopTest, PageBreakWhenTheLineCountReachesOrPassesThePageLength) {
+    const struct {
+        int32_t pageLines;
+        bool breaks;
+    } cases[] = {{9, false}, {10, true}, {11, true}, {14, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pageLines << " lines on a 10-line page");
+        fake.printer.bytes.clear();
+        RunState run;
+        Settings settings;
+        settings.PageLength = 10;
+        settings.PageNumbers = 0;
+        settings.OutputToPrinter = 1;
+        run.PageMode = kPageModeManual;
+        run.CurrentLine = "text";
+        run.PageLines = c.pageLines;
+        run.PageCounter = 2;
+        run.PagesLeft = 5;
+        EXPECT_FALSE(PageLineBookkeeping(run, settings));
+        EXPECT_EQ(run.PageCounter, c.breaks ? 3 : 2);
+        EXPECT_EQ(run.PageLines, c.breaks ? 0 : c.pageLines);
+        EXPECT_EQ(run.PagesLeft, c.breaks ? 4 : 5);
+        EXPECT_EQ(fake.printer.bytes, c.breaks ? "\f\r\n" : "");
+    }
+}
+
 }  // namespace

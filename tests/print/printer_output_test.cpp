@@ -26,11 +26,12 @@ TEST_F(PrinterOutputTest, FormatPrinterLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gSettings.LeftMargin = c.margin;
-        gSettings.PageWidth = c.width;
-        gSettings.WatchEdge = c.watchEdge;
+        Settings settings;
+        settings.LeftMargin = c.margin;
+        settings.PageWidth = c.width;
+        settings.WatchEdge = c.watchEdge;
         std::string line = c.line;
-        EXPECT_EQ(FormatPrinterLine(line), c.expected);
+        EXPECT_EQ(FormatPrinterLine(line, settings), c.expected);
         EXPECT_EQ(line, c.expected);
     }
 }
@@ -38,13 +39,13 @@ TEST_F(PrinterOutputTest, FormatPrinterLine) {
 TEST_F(PrinterOutputTest, PrintLineSendsOneWriteWithLineEnd) {
     gSettings.LeftMargin = 2;
     std::string line = "text";
-    PrintLine(line);
+    PrintLine(line, gRun, gSettings);
     EXPECT_EQ(fake.printer.bytes, "  text\r\n");
     EXPECT_EQ(gRun.OutputLines, 1);
 
     gSettings.OutputToPrinter = 0;
     line = "more";
-    PrintLine(line);
+    PrintLine(line, gRun, gSettings);
     EXPECT_EQ(line, "  more");
     EXPECT_EQ(fake.printer.bytes, "  text\r\n");
 }
@@ -123,7 +124,7 @@ TEST_F(PrinterOutputTest, ErrorWindowEscResumesOnceReady) {
     PanelKeys keys(fake.printer, {'x', 27, 27}, 2);
     SetKeySource(&keys);
     std::string line = "held";
-    PrintLine(line);
+    PrintLine(line, gRun, gSettings);
 
     EXPECT_EQ(fake.printer.bytes, "    held\r\n");
     EXPECT_EQ(keys.Remaining(), 0u);
@@ -143,7 +144,7 @@ TEST_F(PrinterOutputTest, ErrorWindowOutputToScreen) {
     PanelKeys keys(fake.printer, {'o'}, 0);
     SetKeySource(&keys);
     std::string line = "held";
-    PrintLine(line);
+    PrintLine(line, gRun, gSettings);
 
     EXPECT_TRUE(fake.printer.bytes.empty());
     EXPECT_EQ(gSettings.OutputToPrinter, 0);
@@ -161,7 +162,7 @@ TEST_F(PrinterOutputTest, ErrorWindowSensorOff) {
     PanelKeys keys(fake.printer, {27, 's'}, 0);
     SetKeySource(&keys);
     std::string line = "held";
-    PrintLine(line);
+    PrintLine(line, gRun, gSettings);
 
     EXPECT_EQ(fake.printer.bytes, "  held\r\n");
     EXPECT_EQ(gSettings.SensorOn, 0);
@@ -170,7 +171,7 @@ TEST_F(PrinterOutputTest, ErrorWindowSensorOff) {
     // With the sensor off the next line goes out untested.
     fake.printer.statusQueries = 0;
     line = "next";
-    PrintLine(line);
+    PrintLine(line, gRun, gSettings);
     EXPECT_EQ(fake.printer.statusQueries, 0);
     EXPECT_EQ(fake.printer.bytes, "  held\r\n  next\r\n");
 }
@@ -187,7 +188,8 @@ TEST_F(PrinterOutputDeathTest, FailedWriteIsTheRuntimeError) {
     fake.printer.failWrites = true;
     gSettings.SensorOn = 0;
     std::string line = "lost";
-    EXPECT_EXIT(PrintLine(line), testing::ExitedWithCode(101), "Runtime error 101");
+    EXPECT_EXIT(PrintLine(line, gRun, gSettings), testing::ExitedWithCode(101),
+                "Runtime error 101");
 }
 
 }  // namespace
