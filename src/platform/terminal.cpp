@@ -12,9 +12,10 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/key_decoder.h"
 #include "platform/kit/cp437.h"
 
 #ifndef NCURSES_WIDECHAR
@@ -44,6 +45,7 @@ struct Renderer {
     Cell shadow[kScreenRows][kScreenCols];
     bool shadowValid = false;
     int shownCursor = -1;  // the last curs_set value
+    std::string pending;   // input bytes not yet a whole key
 };
 
 Renderer g;
@@ -101,32 +103,6 @@ bool OpenTerminal() {
     return g.screen != nullptr;
 }
 
-// Terminals and multiplexers differ in what they send for these keys, whatever terminfo says
-// (cursor keys in normal or application mode, vt220 or rxvt function keys). Accept them all.
-void DefineCommonKeys() {
-    struct Sequence {
-        const char* text;
-        int key;
-    };
-    static const Sequence kSequences[] = {
-        {"\x1b[A", KEY_UP},      {"\x1b[B", KEY_DOWN},    {"\x1b[C", KEY_RIGHT},
-        {"\x1b[D", KEY_LEFT},    {"\x1bOA", KEY_UP},      {"\x1bOB", KEY_DOWN},
-        {"\x1bOC", KEY_RIGHT},   {"\x1bOD", KEY_LEFT},    {"\x1b[H", KEY_HOME},
-        {"\x1b[F", KEY_END},     {"\x1bOH", KEY_HOME},    {"\x1bOF", KEY_END},
-        {"\x1b[1~", KEY_HOME},   {"\x1b[4~", KEY_END},    {"\x1b[7~", KEY_HOME},
-        {"\x1b[8~", KEY_END},    {"\x1b[2~", KEY_IC},     {"\x1b[3~", KEY_DC},
-        {"\x1b[5~", KEY_PPAGE},  {"\x1b[6~", KEY_NPAGE},  {"\x1bOP", KEY_F(1)},
-        {"\x1bOQ", KEY_F(2)},    {"\x1bOR", KEY_F(3)},    {"\x1bOS", KEY_F(4)},
-        {"\x1b[11~", KEY_F(1)},  {"\x1b[12~", KEY_F(2)},  {"\x1b[13~", KEY_F(3)},
-        {"\x1b[14~", KEY_F(4)},  {"\x1b[15~", KEY_F(5)},  {"\x1b[17~", KEY_F(6)},
-        {"\x1b[18~", KEY_F(7)},  {"\x1b[19~", KEY_F(8)},  {"\x1b[20~", KEY_F(9)},
-        {"\x1b[21~", KEY_F(10)}, {"\x1b[23~", KEY_F(11)}, {"\x1b[24~", KEY_F(12)},
-        {"\x1b[[A", KEY_F(1)},   {"\x1b[[B", KEY_F(2)},   {"\x1b[[C", KEY_F(3)},
-        {"\x1b[[D", KEY_F(4)},   {"\x1b[[E", KEY_F(5)},   {"\x1bOM", KEY_ENTER},
-    };
-    for (const Sequence& s : kSequences) define_key(s.text, s.key);
-}
-
 void Redraw() {
     g.shadowValid = false;
     g.shownCursor = -1;
@@ -146,14 +122,14 @@ class TerminalAdapter : public DisplayAdapter {
                 std::setlocale(LC_CTYPE, "C.UTF-8");
             }
             if (!OpenTerminal()) return;  // no terminal: the grid alone, keys from the console
-            set_escdelay(kEscDelayMs);
             raw();
             noecho();
             nonl();
             intrflush(stdscr, FALSE);
-            keypad(stdscr, TRUE);
+            // Keys come as bytes, decoded by DecodeKey: the terminal stays in its normal cursor
+            // mode, whose sequences DecodeKey knows as well as the application mode's.
+            keypad(stdscr, FALSE);
             meta(stdscr, TRUE);
-            DefineCommonKeys();
             SetUpColours();
         }
         // Also after TerminalEnd: the next refresh takes the terminal back.
@@ -205,85 +181,6 @@ bool WaitInput(int timeoutMs, const sigset_t* mask) {
         return false;
     }
     return r > 0;
-}
-
-// The PC codes of one ncurses key; count 0 for keys a PC keyboard does not send.
-void DecodeKey(int kind, wint_t key, unsigned char codes[2], int& count) {
-    count = 0;
-    auto extended = [&](int scan) {
-        codes[0] = 0;
-        codes[1] = static_cast<unsigned char>(scan);
-        count = 2;
-    };
-    auto plain = [&](int code) {
-        codes[0] = static_cast<unsigned char>(code);
-        count = 1;
-    };
-    if (kind == KEY_CODE_YES) {
-        if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10))) {
-            extended(kScanF1 + static_cast<int>(key - KEY_F(1)));
-            return;
-        }
-        switch (key) {
-            case KEY_F(11):
-                extended(133);
-                break;
-            case KEY_F(12):
-                extended(134);
-                break;
-            case KEY_HOME:
-            case KEY_A1:
-                extended(kScanHome);
-                break;
-            case KEY_UP:
-                extended(kScanUp);
-                break;
-            case KEY_PPAGE:
-            case KEY_A3:
-                extended(kScanPgUp);
-                break;
-            case KEY_LEFT:
-                extended(kScanLeft);
-                break;
-            case KEY_RIGHT:
-                extended(kScanRight);
-                break;
-            case KEY_END:
-            case KEY_C1:
-                extended(kScanEnd);
-                break;
-            case KEY_DOWN:
-                extended(kScanDown);
-                break;
-            case KEY_NPAGE:
-            case KEY_C3:
-                extended(kScanPgDn);
-                break;
-            case KEY_IC:
-                extended(kScanInsert);
-                break;
-            case KEY_DC:
-                extended(kScanDelete);
-                break;
-            case KEY_ENTER:
-                plain(kKeyEnter);
-                break;
-            case KEY_BACKSPACE:
-                plain(kKeyBackspace);
-                break;
-            default:
-                break;
-        }
-        return;
-    }
-    if (key == '\r') {
-        plain(kKeyEnter);  // raw mode without nl: Enter sends CR, and Ctrl-J stays 10
-    } else if (key == 127 || key == 8) {
-        plain(kKeyBackspace);
-    } else {
-        int byte = UnicodeToCp437(static_cast<char32_t>(key));
-        if (byte > 0) plain(byte);
-    }
 }
 
 }  // namespace
@@ -364,16 +261,37 @@ bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
         const sigset_t* Mask() const { return held ? &waitMask : nullptr; }
     } hold(timeoutMs != 0);  // a poll with no wait costs no system calls for this
     while (true) {
-        wint_t key = 0;
-        int kind = wget_wch(stdscr, &key);
-        if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
+        if (!g.pending.empty()) {
+            DecodedKey key = DecodeKey(g.pending, false);
+            if (key.used > 0) {
+                g.pending.erase(0, key.used);
+                if (key.count == 0) continue;  // a key without a PC code
+                count = key.count;
+                codes[0] = key.codes[0];
+                codes[1] = key.codes[1];
+                return true;
+            }
+        }
+        int byte = wgetch(stdscr);
+        if (byte == KEY_RESIZE) {
             Redraw();
             continue;
         }
-        if (kind != ERR) {
-            DecodeKey(kind, key, codes, count);
-            if (count > 0) return true;
-            continue;  // a key without a PC code: wait for the next
+        if (byte != ERR) {
+            g.pending.push_back(static_cast<char>(byte));
+            continue;
+        }
+        if (!g.pending.empty()) {
+            // The start of a sequence: the rest follows at once, or it was a key of its own
+            // (ESC alone).
+            if (WaitInput(kEscDelayMs, hold.Mask())) continue;
+            DecodedKey key = DecodeKey(g.pending, true);
+            g.pending.erase(0, key.used);
+            if (key.count == 0) continue;
+            count = key.count;
+            codes[0] = key.codes[0];
+            codes[1] = key.codes[1];
+            return true;
         }
         int wait = -1;
         if (deadline >= 0) {
