@@ -40,6 +40,14 @@ void FetchFromTerminal(int timeoutMs) {
     for (int i = 0; i < count; ++i) Push(codes[i]);
 }
 
+// A script's codes enter the queue as the terminal's do: a key at a time, an extended key's two
+// codes together.
+void FetchFromSource() {
+    uint8_t code = g_source->ReadCode();
+    Push(code);
+    if (code == 0 && g_source->KeyWaiting()) Push(g_source->ReadCode());
+}
+
 }  // namespace
 
 void SetKeySource(KeySource* source) {
@@ -48,8 +56,11 @@ void SetKeySource(KeySource* source) {
 }
 
 bool KeyPressed() {
-    if (g_source) return g_source->KeyWaiting();
     if (g_queue.count > 0) return true;
+    if (g_source) {
+        if (g_source->KeyWaiting()) FetchFromSource();
+        return g_queue.count > 0;
+    }
     if (!TerminalActive()) return false;
     FlushScreenIfDue();  // a loop that only polls keys still shows its last changes
     // Called once per printed line: ask the terminal at most once a millisecond.
@@ -62,8 +73,11 @@ bool KeyPressed() {
 
 uint8_t ReadKey() {
     FlushScreen();
-    if (g_source) return g_source->ReadCode();
     if (g_queue.count > 0) return Pop();
+    if (g_source) {
+        FetchFromSource();
+        return Pop();
+    }
     if (!TerminalActive()) return ConsoleReadKey();
     while (g_queue.count == 0) FetchFromTerminal(-1);
     return Pop();

@@ -19,7 +19,8 @@ inline constexpr uint8_t kScanPgDn = 81;
 inline constexpr uint8_t kScanInsert = 82;
 inline constexpr uint8_t kScanDelete = 83;
 
-// Where key codes come from. The real one reads the terminal; tests script a list.
+// Where key codes come from in tests: a script read into the key queue a key at a time, as the
+// terminal fills it when there is no script.
 class KeySource {
   public:
     virtual ~KeySource() = default;

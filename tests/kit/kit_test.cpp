@@ -391,16 +391,4 @@ TEST(Cp437Test, GlyphsAndReverseLookup) {
     EXPECT_EQ(UnicodeToCp437(U'€'), -1);
 }
 
-TEST(KeyQueueTest, ExtendedKeyLeavesItsSecondCodeWaiting) {
-    FakePlatform fake;
-    fake.keys.PushExtended(kScanDown);
-    fake.keys.Push('y');
-    ASSERT_TRUE(KeyPressed());
-    EXPECT_EQ(ReadKey(), 0);
-    EXPECT_TRUE(KeyPressed());
-    EXPECT_EQ(ReadKey(), 'P');  // the Down arrow's second code
-    EXPECT_EQ(ReadKey(), 'y');
-    EXPECT_FALSE(KeyPressed());
-}
-
 }  // namespace

@@ -136,6 +136,20 @@ TEST(WaysOut, ExitSendsEverythingGatheredForThePrinter) {
     unsetenv("QSPOOL_LPT1");
 }
 
+TEST(WaysOut, RuntimeErrorSendsWhatThePrinterHeldBeforeItEnds) {
+    ScratchDir dir;
+    setenv("QSPOOL_LPT1", (dir / "out.prn").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            OpenPrinterPort();
+            PrinterWrite("held line\r\n");
+            RuntimeError(203, "Heap overflow error");
+        },
+        ::testing::ExitedWithCode(203), "Runtime error 203");
+    EXPECT_EQ(dir.Read("out.prn"), "held line\r\n");
+    unsetenv("QSPOOL_LPT1");
+}
+
 TEST(WaysOut, TerminationSignalsEndWithTheirExitCode) {
     EXPECT_EXIT(
         {

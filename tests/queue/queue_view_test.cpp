@@ -187,8 +187,9 @@ TEST_F(QueueViewTest, ArrowClosingOnePageLeavesItsSecondCodeForTheNextCommand) {
 
     ShowQueueView();
 
-    ASSERT_EQ(keys.Remaining(), 1u);
+    ASSERT_TRUE(KeyPressed());
     EXPECT_EQ(ReadCommandKey(), 'P');
+    EXPECT_EQ(keys.Remaining(), 0u);
 }
 
 TEST_F(QueueViewTest, NukeConfirmedDropsTheNextDocumentAndTheViewStartsAfterIt) {

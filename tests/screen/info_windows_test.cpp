@@ -65,7 +65,8 @@ TEST_F(InfoWindowsTest, SettingsWindowShowsFlagsNumbersAndTheConfigurationFile) 
 
     PollCommandKey();
 
-    ASSERT_EQ(keys.shots.size(), 2u);
+    // The command key, then the window's wait, which the arrow's two codes reach together.
+    ASSERT_EQ(keys.shots.size(), 3u);
     const ScreenShot& shot = keys.shots[1];
     EXPECT_EQ(shot.Text(6, 8, 1), "\xDA");
     EXPECT_EQ(shot.Attr(6, 8), 10);
@@ -97,7 +98,8 @@ TEST_F(InfoWindowsTest, SettingsWindowShowsFlagsNumbersAndTheConfigurationFile) 
     EXPECT_EQ(shot.Attr(9, 67), 15);
 
     // The arrow's first code closed the window; its second code waits for the dispatcher.
-    EXPECT_EQ(keys.Remaining(), 1u);
+    ASSERT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), kScanDown);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
 }
 

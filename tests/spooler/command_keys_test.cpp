@@ -128,10 +128,11 @@ TEST_F(CommandKeysTest, PauseWaitsForOneCodeAndAnArrowsSecondCodePausesAgain) {
     keys.PushExtended(kScanDown);  // its second code is P
     keys.Push(' ');
 
-    // Each read photographs the screen: the command key, then the pause's wait.
+    // Each read photographs the screen: the command key, then the pause's wait, which the arrow's
+    // two codes reach together.
     PollCommandKey();
-    ASSERT_EQ(keys.shots.size(), 2u);
-    EXPECT_EQ(keys.Remaining(), 2u);
+    ASSERT_EQ(keys.shots.size(), 3u);
+    EXPECT_EQ(keys.Remaining(), 1u);
     const ScreenShot& paused = keys.shots[1];
     EXPECT_EQ(paused.Text(23, 10, 1), "\xDA");
     EXPECT_EQ(paused.Text(25, 69, 1), "\xD9");
