@@ -1,33 +1,50 @@
-// The local date and time from the system clock, or a fixed moment for tests.
+// The local date and time and real pauses, behind one interface so tests can fix both.
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace {
 
-const LocalDateTime* gFixedClock = nullptr;
+class SystemClock : public Clock {
+  public:
+    LocalDateTime Now() override {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        LocalDateTime result;
+        if (localtime_r(&now, &local) == nullptr) return result;
+        result.Year = local.tm_year + 1900;
+        result.Month = local.tm_mon + 1;
+        result.Day = local.tm_mday;
+        result.Weekday = local.tm_wday;
+        result.Hour = local.tm_hour;
+        result.Minute = local.tm_min;
+        // A leap second reads as the last ordinary second, as the PC clock never shows 60.
+        result.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
+        return result;
+    }
+    void Sleep(int ms) override {
+        timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+    }
+};
+
+SystemClock gSystemClock;
+Clock* gClock = &gSystemClock;
 
 }  // namespace
 
-LocalDateTime ReadClock() {
-    if (gFixedClock != nullptr) return *gFixedClock;
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    LocalDateTime result;
-    if (localtime_r(&now, &local) == nullptr) return result;
-    result.Year = local.tm_year + 1900;
-    result.Month = local.tm_mon + 1;
-    result.Day = local.tm_mday;
-    result.Weekday = local.tm_wday;
-    result.Hour = local.tm_hour;
-    result.Minute = local.tm_min;
-    // A leap second reads as the last ordinary second, as the PC clock never shows 60.
-    result.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
-    return result;
+void SetClock(Clock* clock) {
+    gClock = clock != nullptr ? clock : &gSystemClock;
 }
 
-void SetFixedClock(const LocalDateTime* fixed) {
-    gFixedClock = fixed;
+LocalDateTime ReadClock() {
+    return gClock->Now();
+}
+
+void ClockSleep(int ms) {
+    if (ms > 0) gClock->Sleep(ms);
 }
 
 long long MonotonicMs() {

@@ -1,4 +1,4 @@
-// The local date and time, read through one function so tests can fix it.
+// The local date and time and real pauses, behind one interface so tests can fix both.
 #pragma once
 
 struct LocalDateTime {
@@ -11,8 +11,17 @@ struct LocalDateTime {
     int Second = 0;
 };
 
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual LocalDateTime Now() = 0;
+    // A pause of ms milliseconds.
+    virtual void Sleep(int ms) = 0;
+};
+void SetClock(Clock* clock);  // nullptr: the system clock and real pauses
+
 LocalDateTime ReadClock();
-// Tests: every ReadClock answers `fixed` until called with nullptr.
-void SetFixedClock(const LocalDateTime* fixed);
+// The pause itself, without the flushes that Delay does first.
+void ClockSleep(int ms);
 // Monotonic milliseconds, for pacing flushes and key checks.
 long long MonotonicMs();

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
+#include "platform/waits.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ bool KeyPressed() {
 }
 
 uint8_t ReadKey() {
-    FlushScreen();
+    FlushBeforeWait();
     if (g_queue.count > 0) return Pop();
     if (g_source) {
         FetchFromSource();

@@ -31,5 +31,5 @@ void SetKeySource(KeySource* source);  // nullptr: the terminal
 
 // Key-waiting test: cheap enough to call once per printed line.
 bool KeyPressed();
-// One code; flushes the screen first and waits without spinning.
+// One code; flushes first (FlushBeforeWait) and waits without spinning.
 uint8_t ReadKey();

@@ -1,4 +1,4 @@
-// The PC speaker through the Linux console's tone ioctl, the terminal bell, and real pauses.
+// The PC speaker through the Linux console's tone ioctl, and the terminal bell.
 #include "platform/speaker.h"
 
 #include <fcntl.h>
@@ -6,20 +6,16 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
-#include <ctime>
 
 #include "platform/console.h"
 #include "platform/platform_private.h"
-#include "platform/printer_port.h"
 #include "platform/terminal.h"
 
 namespace {
 
 constexpr long kTimerHz = 1193180;  // the PC's timer clock, which KIOCSOUND divides
 
-SpeakerLog* gLog = nullptr;
 int gToneFd = -2;  // -2 not probed yet, -1 no tones here
 volatile sig_atomic_t gSounding = 0;
 
@@ -40,26 +36,11 @@ int ToneDescriptor() {
     return gToneFd;
 }
 
-}  // namespace
-
-void SetSpeakerLog(SpeakerLog* log) {
-    gLog = log;
-}
-
-// With a log the answer is fixed at no, so tests behave alike on every terminal.
-bool SpeakerHasTones() {
-    return gLog == nullptr && ToneDescriptor() >= 0;
-}
-
-void SoundOn(int hz) {
-    if (gLog != nullptr) {
-        ++gLog->Tones;
-        return;
-    }
+void ConsoleSoundOn(int hz) {
     int fd = ToneDescriptor();
     if (fd < 0) return;
     if (hz <= 0) {
-        SoundOff();
+        SpeakerSilence();
         return;
     }
     long divisor = kTimerHz / hz;
@@ -69,10 +50,44 @@ void SoundOn(int hz) {
     ioctl(fd, KIOCSOUND, divisor);
 }
 
+class ConsoleSpeaker : public Speaker {
+  public:
+    bool HasTones() override { return ToneDescriptor() >= 0; }
+    void SoundOn(int hz) override { ConsoleSoundOn(hz); }
+    void SoundOff() override {
+        if (ToneDescriptor() >= 0) SpeakerSilence();
+    }
+    void Bell() override {
+        if (TerminalActive()) {
+            TerminalDisplay()->Bell();
+            return;
+        }
+        // A bell byte in redirected output would only be noise in a file.
+        if (!isatty(STDOUT_FILENO)) return;
+        StdoutWrite("\a");
+        StdoutFlush();
+    }
+};
+
+ConsoleSpeaker gConsoleSpeaker;
+Speaker* gSpeaker = &gConsoleSpeaker;
+
+}  // namespace
+
+void SetSpeaker(Speaker* speaker) {
+    gSpeaker = speaker != nullptr ? speaker : &gConsoleSpeaker;
+}
+
+bool SpeakerHasTones() {
+    return gSpeaker->HasTones();
+}
+
+void SoundOn(int hz) {
+    gSpeaker->SoundOn(hz);
+}
+
 void SoundOff() {
-    if (gLog != nullptr) return;
-    if (ToneDescriptor() < 0) return;
-    SpeakerSilence();
+    gSpeaker->SoundOff();
 }
 
 void SpeakerSilence() {
@@ -82,31 +97,5 @@ void SpeakerSilence() {
 }
 
 void TerminalBell() {
-    if (gLog != nullptr) {
-        ++gLog->Bells;
-        return;
-    }
-    if (TerminalActive()) {
-        TerminalDisplay()->Bell();
-        return;
-    }
-    // A bell byte in redirected output would only be noise in a file.
-    if (!isatty(STDOUT_FILENO)) return;
-    StdoutWrite("\a");
-    StdoutFlush();
-}
-
-void Delay(int ms) {
-    if (ms <= 0) return;
-    if (gLog != nullptr) {
-        gLog->DelayedMs += ms;
-        return;
-    }
-    // Whatever waits behind the pause should be visible and printed while it lasts.
-    StdoutFlush();
-    FlushScreen();
-    PrinterFlush();
-    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    gSpeaker->Bell();
 }

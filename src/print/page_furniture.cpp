@@ -5,7 +5,7 @@
 
 #include "common/text.h"
 #include "platform/kit/kit.h"
-#include "platform/speaker.h"
+#include "platform/waits.h"
 #include "print/printer_output.h"
 #include "settings/settings.h"
 

@@ -13,7 +13,7 @@
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
 #include "platform/session.h"
-#include "platform/speaker.h"
+#include "platform/waits.h"
 #include "platform/terminal.h"
 #include "print/page_furniture.h"
 #include "print/printer_output.h"

@@ -12,6 +12,7 @@
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
 #include "platform/speaker.h"
+#include "platform/waits.h"
 #include "settings/settings.h"
 
 uint8_t SensorReadyStatus[kPrinterCount];
@@ -93,8 +94,6 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
     WindowWrite(6, 2, "       key to resume printing.");
     WindowWrite(7, 2, " \"O\" - Output only to screen. Resume program.");
     WindowWrite(8, 2, " \"S\" - Turns print sensor off. Resumes printing.");
-    // Give the printer its buffered lines before waiting on the user.
-    PrinterFlush();
     for (bool chosen = false; !chosen;) {
         Siren(350, 340, 15, 20, 3, 75);
         switch (ReadCommandKey()) {

@@ -7,7 +7,7 @@
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
-#include "platform/speaker.h"
+#include "platform/waits.h"
 #include "queue/document_queue.h"
 #include "queue/node_list.h"
 #include "queue/queue_panels.h"

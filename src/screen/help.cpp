@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/speaker.h"
+#include "platform/waits.h"
 
 namespace {
 

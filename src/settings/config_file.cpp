@@ -8,7 +8,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/session.h"
-#include "platform/speaker.h"
+#include "platform/waits.h"
 #include "settings/settings.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/session.h"
-#include "platform/speaker.h"
+#include "platform/waits.h"
 #include "settings/config_file.h"
 #include "settings/settings.h"
 

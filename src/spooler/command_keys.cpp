@@ -8,7 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
-#include "platform/speaker.h"
+#include "platform/waits.h"
 #include "print/print_loop.h"
 #include "print/printer_output.h"
 #include "queue/queue_panels.h"

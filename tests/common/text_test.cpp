@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "support/fakes.h"
 
 namespace {
 
@@ -209,18 +210,17 @@ TEST(TextDates, ClockTexts) {
         {13, 7, 2, " 1:07:02 p.m."}, {0, 0, 0, "0:00:00 a.m."},     {12, 30, 0, "12:30:00 p.m."},
         {9, 5, 9, "9:05:09 a.m."},   {11, 59, 59, "11:59:59 a.m."}, {23, 59, 59, "11:59:59 p.m."},
     };
+    FakeClock clock;
+    SetClock(&clock);
     for (const Case& c : cases) {
-        LocalDateTime fixed{1987, 3, 3, 2, c.hour, c.minute, c.second};
-        SetFixedClock(&fixed);
+        clock.now = LocalDateTime{1987, 3, 3, 2, c.hour, c.minute, c.second};
         EXPECT_EQ(TimeText(), c.expected) << c.hour;
     }
-    LocalDateTime tuesday{1987, 3, 3, 2, 10, 0, 0};
-    SetFixedClock(&tuesday);
+    clock.now = LocalDateTime{1987, 3, 3, 2, 10, 0, 0};
     EXPECT_EQ(DateLongText(), "Tuesday March 3, 1987");
-    LocalDateTime sunday{2024, 12, 29, 0, 10, 0, 0};
-    SetFixedClock(&sunday);
+    clock.now = LocalDateTime{2024, 12, 29, 0, 10, 0, 0};
     EXPECT_EQ(DateLongText(), "Sunday December 29, 2024");
-    SetFixedClock(nullptr);
+    SetClock(nullptr);
 }
 
 TEST(TextDates, RealClockIsPlausible) {

@@ -1,4 +1,4 @@
-// The ways out of the program, signals, console-stage input and output, and the speaker log.
+// The ways out of the program, signals, console-stage input and output, and the waits.
 #include "platform/session.h"
 
 #include <fcntl.h>
@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
-#include "platform/speaker.h"
+#include "platform/waits.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -75,20 +77,44 @@ TEST(Console, KeysFromPipedInputAndPromptFlushedFirst) {
     EXPECT_EQ(ConsoleReadKey(), 13);
 }
 
-TEST(Speaker, LogAddsUpInsteadOfSoundingAndSleeping) {
-    SpeakerLog log;
-    SetSpeakerLog(&log);
-    EXPECT_FALSE(SpeakerHasTones());
-    SoundOn(350);
-    SoundOff();
+// Every wait (a pause or a key read) first sends the printer what it holds: a printer file
+// read at the moment the wait starts already has the line.
+TEST(Waits, PausesAndKeyReadsSendThePrinterItsLinesFirst) {
+    ScratchDir dir;
+    setenv("QSPOOL_LPT1", (dir / "out.prn").c_str(), 1);
+    OpenPrinterPort();
+    struct PrinterAtPause : Clock {
+        const ScratchDir* dir = nullptr;
+        std::vector<std::string> seen;
+        LocalDateTime Now() override { return {}; }
+        void Sleep(int) override { seen.push_back(dir->Read("out.prn")); }
+    } clock;
+    clock.dir = &dir;
+    struct PrinterAtKeyRead : KeySource {
+        const ScratchDir* dir = nullptr;
+        std::vector<std::string> seen;
+        bool KeyWaiting() override { return false; }
+        uint8_t ReadCode() override {
+            seen.push_back(dir->Read("out.prn"));
+            return 'k';
+        }
+    } keys;
+    keys.dir = &dir;
+    SetClock(&clock);
+    SetKeySource(&keys);
+
+    PrinterWrite("one\r\n");
+    Delay(0);  // no pause, so nothing to wait for
     Delay(20);
-    Delay(75);
-    Delay(0);
-    TerminalBell();
-    SetSpeakerLog(nullptr);
-    EXPECT_EQ(log.Tones, 1);
-    EXPECT_EQ(log.Bells, 1);
-    EXPECT_EQ(log.DelayedMs, 95);
+    PrinterWrite("two\r\n");
+    EXPECT_EQ(ReadKey(), 'k');
+
+    SetClock(nullptr);
+    SetKeySource(nullptr);
+    EXPECT_EQ(clock.seen, std::vector<std::string>{"one\r\n"});
+    EXPECT_EQ(keys.seen, std::vector<std::string>{"one\r\ntwo\r\n"});
+    ClosePrinterPort();
+    unsetenv("QSPOOL_LPT1");
 }
 
 TEST(WaysOut, RuntimeErrorIsOneLineAndItsExitCode) {

@@ -302,9 +302,9 @@ TEST_F(PrintLoopTest, ScrollRatePauses) {
         gRun.PageMode = kPageModeUnknown;
         UseDocument("DOC.TXT", NumberedLines(3));
         ScanDocument();
-        fake.speaker.DelayedMs = 0;
+        fake.clock.SleptMs = 0;
         PrintDocumentCopy(PollCommandKey);
-        EXPECT_EQ(fake.speaker.DelayedMs, c.delayedMs);
+        EXPECT_EQ(fake.clock.SleptMs, c.delayedMs);
         EXPECT_EQ(ScreenText(5, 51, 9), c.field);
     }
 }

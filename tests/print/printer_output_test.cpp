@@ -61,11 +61,11 @@ TEST_F(PrinterOutputTest, PrinterReadyStatus) {
         SCOPED_TRACE(int(c.status));
         fake.printer.status = c.status;
         fake.printer.statusQueries = 0;
-        fake.speaker.DelayedMs = 0;
+        fake.clock.SleptMs = 0;
         EXPECT_EQ(PrinterReady(0), c.ready);
         EXPECT_EQ(fake.printer.statusQueries, c.queries);
         // A real pause follows each failed query.
-        EXPECT_EQ(fake.speaker.DelayedMs > 0, !c.ready);
+        EXPECT_EQ(fake.clock.SleptMs > 0, !c.ready);
     }
     fake.printer.statusQueries = 0;
     EXPECT_FALSE(PrinterReady(3));
@@ -90,9 +90,10 @@ TEST_F(PrinterOutputTest, SirenTonesAndWaits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " step " << c.step);
-        fake.speaker = SpeakerLog{};
+        fake.speaker = FakeSpeaker{};
+        fake.clock.SleptMs = 0;
         Siren(c.start, c.end, c.step, c.toneMs, c.repeats, c.pauseMs);
-        EXPECT_EQ(fake.speaker.DelayedMs, c.delayedMs);
+        EXPECT_EQ(fake.clock.SleptMs, c.delayedMs);
         EXPECT_EQ(fake.speaker.Bells, c.bells);
     }
 }

@@ -235,7 +235,7 @@ TEST_F(QueueViewTest, NukingTheLastDocumentEmptiesTheQueueAndASecondNukeOnlyTell
     ScreenShot before = ScreenShot::Take();
     int windows = OpenWindowCount();
     ConfirmNuke();  // reads no key
-    EXPECT_EQ(screen.speaker.DelayedMs, 2000);
+    EXPECT_EQ(screen.clock.SleptMs, 2000);
     EXPECT_EQ(OpenWindowCount(), windows);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
     EXPECT_EQ(gRun.QueueCount, 0);

@@ -175,7 +175,7 @@ TEST_F(HelpTest, KeysWithoutAPageBeepAndLeaveTheMenuOpen) {
     ShowHelpMenu();
 
     EXPECT_EQ(screen.speaker.Bells, 3);
-    EXPECT_EQ(screen.speaker.DelayedMs, 3 * 250);
+    EXPECT_EQ(screen.clock.SleptMs, 3 * 250);
     for (const ScreenShot& shot : keys.shots) {
         EXPECT_TRUE(ShowsMenu(shot));
         EXPECT_EQ(shot.Text(5, 5, 1), " ") << "no page window";

@@ -100,7 +100,7 @@ TEST_F(ConfigFileTest, CurrentDirectoryWinsOverTheQspoolDirectory) {
     EXPECT_EQ(gSettings.PageLength, 11);
     EXPECT_EQ(gRun.ConfigPath, ConfigDirLabel(cwd.path() + "/"));
     EXPECT_EQ(Output(), "");
-    EXPECT_EQ(fakes.speaker.DelayedMs, 0);
+    EXPECT_EQ(fakes.clock.SleptMs, 0);
 }
 
 TEST_F(ConfigFileTest, QspoolDirectoryFoundCaseBlindWithOrWithoutSlash) {
@@ -121,7 +121,7 @@ TEST_F(ConfigFileTest, NoFileAnywhereKeepsTheDefaultsAfterAPause) {
     setenv("QSPOOL", (cwd.path() + "/missing").c_str(), 1);
     FindConfigFile();
     EXPECT_EQ(Output(), "\nNo configuration file found...\n");
-    EXPECT_EQ(fakes.speaker.DelayedMs, 1500);
+    EXPECT_EQ(fakes.clock.SleptMs, 1500);
     EXPECT_EQ(gRun.ConfigPath, "None found");
     EXPECT_EQ(gSettings.PageLength, 63);
 
@@ -145,7 +145,7 @@ TEST_F(ConfigFileTest, UnreadableFileReportsAndKeepsTheDefaults) {
     EXPECT_EQ(Output(),
               "\nERROR reading config file !\n"
               "\nERROR reading config file. Loading default values...\n");
-    EXPECT_EQ(fakes.speaker.DelayedMs, 4000);
+    EXPECT_EQ(fakes.clock.SleptMs, 4000);
     EXPECT_EQ(gSettings.PageLength, 63);
 }
 

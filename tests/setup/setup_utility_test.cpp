@@ -262,7 +262,7 @@ TEST_F(SetupRunTest, DrawsTheWindowAndWritesTheAnswers) {
 
     const std::array<uint8_t, 15> expected = {1, 0, 0, 120, 0, 160, 0, 0, 0, 0, 0, 5, 0, 80, 0};
     EXPECT_EQ(ReadConfig(), std::string(expected.begin(), expected.end()));
-    EXPECT_EQ(fake.speaker.DelayedMs, 1500 + 2000);
+    EXPECT_EQ(fake.clock.SleptMs, 1500 + 2000);
 
     // The user's screen and cursor are back.
     EXPECT_EQ(CellText(25, 1, 11), "user screen");
@@ -277,7 +277,7 @@ TEST_F(SetupRunTest, AnswerNWritesNothing) {
     keys.PushText("\r\r\r\r\r\r\r\r\r\r\rN");
     EXPECT_EQ(RunSetup(), 0);
     EXPECT_FALSE(std::filesystem::exists(work / "QSCONFIG.CFG"));
-    EXPECT_EQ(fake.speaker.DelayedMs, 1500);
+    EXPECT_EQ(fake.clock.SleptMs, 1500);
 }
 
 }  // namespace

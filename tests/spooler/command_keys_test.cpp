@@ -111,7 +111,8 @@ TEST_F(CommandKeysTest, SettingKeysChangeTheirFieldsAndOthersChirp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
-        screen.speaker = SpeakerLog{};
+        screen.speaker = FakeSpeaker{};
+        screen.clock.SleptMs = 0;
         int windows = OpenWindowCount();
         for (uint8_t code : c.codes) keys.Push(code);
         PollCommandKey();
@@ -214,7 +215,7 @@ TEST_F(CommandKeysTest, OutputKeyTwiceLeavesTwoBarsInTheViewingWindow) {
     EXPECT_EQ(ScreenText(20, 4, 71), Centre(off, 71, ' '));
     EXPECT_EQ(ScreenText(21, 4, 70), Centre(on, 70, ' '));
     EXPECT_EQ(ScreenShot::Take().Attr(21, 74), 17);
-    EXPECT_EQ(screen.speaker.DelayedMs, 100);
+    EXPECT_EQ(screen.clock.SleptMs, 100);
 }
 
 TEST_F(CommandKeysTest, HeaderKeyDisablesThenEnablesHeaders) {
@@ -222,11 +223,11 @@ TEST_F(CommandKeysTest, HeaderKeyDisablesThenEnablesHeaders) {
     keys.Push('u');
     PollCommandKey();
     EXPECT_EQ(gSettings.HeaderOverride, 1);
-    EXPECT_EQ(screen.speaker.DelayedMs, 1500);
+    EXPECT_EQ(screen.clock.SleptMs, 1500);
     keys.Push('U');
     PollCommandKey();
     EXPECT_EQ(gSettings.HeaderOverride, 0);
-    EXPECT_EQ(screen.speaker.DelayedMs, 2500);
+    EXPECT_EQ(screen.clock.SleptMs, 2500);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
 }
 

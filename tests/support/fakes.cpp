@@ -42,15 +42,15 @@ std::string ScreenText(int row, int col, int length) {
 FakePlatform::FakePlatform() {
     SetKeySource(&keys);
     SetPrinterPort(&printer);
-    SetSpeakerLog(&speaker);
-    SetFixedClock(&clock);
+    SetSpeaker(&speaker);
+    SetClock(&clock);
     ResetKit();
 }
 
 FakePlatform::~FakePlatform() {
     SetKeySource(nullptr);
     SetPrinterPort(nullptr);
-    SetSpeakerLog(nullptr);
-    SetFixedClock(nullptr);
+    SetSpeaker(nullptr);
+    SetClock(nullptr);
     ResetKit();
 }

@@ -1,5 +1,5 @@
 // Tiny fakes at the platform boundary for unit tests: scripted keys, a recording printer,
-// a fixed clock and a speaker that only counts.
+// a fixed clock that adds up its pauses and a speaker that only counts.
 #pragma once
 
 #include <cstdint>
@@ -55,13 +55,31 @@ class RecordingPrinter : public PrinterPort {
 // The code-page-437 bytes of a run of cells of the live screen, cut at its right edge.
 std::string ScreenText(int row, int col, int length);
 
+// A speaker that only counts; it has no tones, so every alarm is one bell.
+struct FakeSpeaker : Speaker {
+    int Tones = 0;
+    int Bells = 0;
+    bool HasTones() override { return false; }
+    void SoundOn(int) override { ++Tones; }
+    void SoundOff() override {}
+    void Bell() override { ++Bells; }
+};
+
+// A fixed moment, and pauses added up instead of slept.
+struct FakeClock : Clock {
+    LocalDateTime now{1987, 3, 3, 2, 13, 7, 2};  // Tuesday March 3, 1987, 13:07:02
+    long long SleptMs = 0;
+    LocalDateTime Now() override { return now; }
+    void Sleep(int ms) override { SleptMs += ms; }
+};
+
 // Installs all fakes for the lifetime of the object and resets the kit (not Settings or
 // RunState: fixtures that need them call SetDefaults).
 struct FakePlatform {
     ScriptedKeys keys;
     RecordingPrinter printer;
-    SpeakerLog speaker;
-    LocalDateTime clock{1987, 3, 3, 2, 13, 7, 2};  // Tuesday March 3, 1987, 13:07:02
+    FakeSpeaker speaker;
+    FakeClock clock;
     FakePlatform();
     ~FakePlatform();
 };
