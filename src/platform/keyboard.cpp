@@ -16,20 +16,20 @@ struct KeyQueue {
     int count = 0;
 };
 
-KeyQueue g_queue;
-KeySource* g_source = nullptr;
-long long g_lastPollMs = -1;
+KeyQueue gQueue;
+KeySource* gSource = nullptr;
+long long gLastPollMs = -1;
 
 void Push(uint8_t code) {
-    if (g_queue.count == kQueueSize) return;  // a full type-ahead buffer drops keys, as a PC does
-    g_queue.codes[(g_queue.head + g_queue.count) % kQueueSize] = code;
-    ++g_queue.count;
+    if (gQueue.count == kQueueSize) return;  // a full type-ahead buffer drops keys, as a PC does
+    gQueue.codes[(gQueue.head + gQueue.count) % kQueueSize] = code;
+    ++gQueue.count;
 }
 
 uint8_t Pop() {
-    uint8_t code = g_queue.codes[g_queue.head];
-    g_queue.head = (g_queue.head + 1) % kQueueSize;
-    --g_queue.count;
+    uint8_t code = gQueue.codes[gQueue.head];
+    gQueue.head = (gQueue.head + 1) % kQueueSize;
+    --gQueue.count;
     return code;
 }
 
@@ -44,42 +44,42 @@ void FetchFromTerminal(int timeoutMs) {
 // A script's codes enter the queue as the terminal's do: a key at a time, an extended key's two
 // codes together.
 void FetchFromSource() {
-    uint8_t code = g_source->ReadCode();
+    uint8_t code = gSource->ReadCode();
     Push(code);
-    if (code == 0 && g_source->KeyWaiting()) Push(g_source->ReadCode());
+    if (code == 0 && gSource->KeyWaiting()) Push(gSource->ReadCode());
 }
 
 }  // namespace
 
 void SetKeySource(KeySource* source) {
-    g_source = source;
-    g_queue = KeyQueue{};
+    gSource = source;
+    gQueue = KeyQueue{};
 }
 
 bool KeyPressed() {
-    if (g_queue.count > 0) return true;
-    if (g_source) {
-        if (g_source->KeyWaiting()) FetchFromSource();
-        return g_queue.count > 0;
+    if (gQueue.count > 0) return true;
+    if (gSource) {
+        if (gSource->KeyWaiting()) FetchFromSource();
+        return gQueue.count > 0;
     }
     if (!TerminalActive()) return false;
     FlushScreenIfDue();  // a loop that only polls keys still shows its last changes
     // Called once per printed line: ask the terminal at most once a millisecond.
     long long now = MonotonicMs();
-    if (now == g_lastPollMs) return false;
-    g_lastPollMs = now;
+    if (now == gLastPollMs) return false;
+    gLastPollMs = now;
     FetchFromTerminal(0);
-    return g_queue.count > 0;
+    return gQueue.count > 0;
 }
 
 uint8_t ReadKey() {
     FlushBeforeWait();
-    if (g_queue.count > 0) return Pop();
-    if (g_source) {
+    if (gQueue.count > 0) return Pop();
+    if (gSource) {
         FetchFromSource();
         return Pop();
     }
     if (!TerminalActive()) return ConsoleReadKey();
-    while (g_queue.count == 0) FetchFromTerminal(-1);
+    while (gQueue.count == 0) FetchFromTerminal(-1);
     return Pop();
 }

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/platform_private.h"
 #include "platform/terminal.h"
+#include "platform/waits.h"
 
 namespace {
 
@@ -98,4 +99,15 @@ void SpeakerSilence() {
 
 void TerminalBell() {
     gSpeaker->Bell();
+}
+
+void Beep() {
+    bool tones = SpeakerHasTones();
+    if (!tones) TerminalBell();
+    const int steps[][2] = {{800, 150}, {600, 100}};
+    for (const auto& step : steps) {
+        if (tones) SoundOn(step[0]);
+        Delay(step[1]);
+    }
+    if (tones) SoundOff();
 }

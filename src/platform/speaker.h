@@ -17,3 +17,5 @@ void SoundOn(int hz);
 void SoundOff();
 // Where there are no tones: one terminal bell.
 void TerminalBell();
+// Two falling tones, or one bell where there are no tones; the pauses are kept either way.
+void Beep();

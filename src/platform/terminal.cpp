@@ -48,7 +48,7 @@ struct Renderer {
     std::string pending;   // input bytes not yet a whole key
 };
 
-Renderer g;
+Renderer gRenderer;
 
 // What ncurses wants for a cell: its pair and the attributes it cannot express as a colour.
 void CellStyle(uint8_t attr, attr_t& attrs, short& pair) {
@@ -56,26 +56,26 @@ void CellStyle(uint8_t attr, attr_t& attrs, short& pair) {
     int bg = (attr >> 4) & 7;
     attrs = (attr & 128) ? A_BLINK : A_NORMAL;
     pair = 0;
-    if (g.colours == 0) {
+    if (gRenderer.colours == 0) {
         if (bg != 0) attrs |= A_REVERSE;
         if (fg >= 8) attrs |= A_BOLD;
         return;
     }
-    if (g.colours < 16 && fg >= 8) {
+    if (gRenderer.colours < 16 && fg >= 8) {
         attrs |= A_BOLD;
         fg -= 8;
     }
-    int p = bg * g.colours + fg + 1;
+    int p = bg * gRenderer.colours + fg + 1;
     pair = p < COLOR_PAIRS ? static_cast<short>(p) : 0;
 }
 
 void SetUpColours() {
-    g.colours = 0;
+    gRenderer.colours = 0;
     if (!has_colors() || start_color() != OK) return;
-    g.colours = COLORS >= 16 ? 16 : 8;
+    gRenderer.colours = COLORS >= 16 ? 16 : 8;
     for (int bg = 0; bg < 8; ++bg) {
-        for (int fg = 0; fg < g.colours; ++fg) {
-            int p = bg * g.colours + fg + 1;
+        for (int fg = 0; fg < gRenderer.colours; ++fg) {
+            int p = bg * gRenderer.colours + fg + 1;
             if (p >= COLOR_PAIRS) continue;
             short curses = kPcToCurses[fg & 7];
             if (fg >= 8) curses = static_cast<short>(curses + 8);
@@ -87,35 +87,35 @@ void SetUpColours() {
 // The terminal to draw on: standard input and output when both are one, else /dev/tty.
 bool OpenTerminal() {
     if (isatty(0) && isatty(1)) {
-        g.screen = newterm(nullptr, stdout, stdin);
-        g.inFd = 0;
-        g.outFd = 1;
+        gRenderer.screen = newterm(nullptr, stdout, stdin);
+        gRenderer.inFd = 0;
+        gRenderer.outFd = 1;
     } else {
-        g.tty = std::fopen("/dev/tty", "r+");
-        if (g.tty == nullptr) return false;
-        g.screen = newterm(nullptr, g.tty, g.tty);
-        g.inFd = g.outFd = fileno(g.tty);
+        gRenderer.tty = std::fopen("/dev/tty", "r+");
+        if (gRenderer.tty == nullptr) return false;
+        gRenderer.screen = newterm(nullptr, gRenderer.tty, gRenderer.tty);
+        gRenderer.inFd = gRenderer.outFd = fileno(gRenderer.tty);
     }
-    if (g.screen == nullptr && g.tty) {
-        std::fclose(g.tty);
-        g.tty = nullptr;
+    if (gRenderer.screen == nullptr && gRenderer.tty) {
+        std::fclose(gRenderer.tty);
+        gRenderer.tty = nullptr;
     }
-    return g.screen != nullptr;
+    return gRenderer.screen != nullptr;
 }
 
 void Redraw() {
-    g.shadowValid = false;
-    g.shownCursor = -1;
+    gRenderer.shadowValid = false;
+    gRenderer.shownCursor = -1;
     clearok(curscr, TRUE);
-    g.dirty = true;
+    gRenderer.dirty = true;
     FlushScreen();
 }
 
 class TerminalAdapter : public DisplayAdapter {
   public:
     void Start() override {
-        if (g.active) return;
-        if (g.screen == nullptr) {
+        if (gRenderer.active) return;
+        if (gRenderer.screen == nullptr) {
             // Only the character type: numbers elsewhere keep the C locale's format.
             std::setlocale(LC_CTYPE, "");
             if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
@@ -133,23 +133,23 @@ class TerminalAdapter : public DisplayAdapter {
             SetUpColours();
         }
         // Also after TerminalEnd: the next refresh takes the terminal back.
-        g.active = true;
+        gRenderer.active = true;
         Redraw();
     }
-    void Changed() override { g.dirty = true; }
+    void Changed() override { gRenderer.dirty = true; }
     void Present() override {
-        if (!g.active) return;
+        if (!gRenderer.active) return;
         FlushScreen();
         // Long enough for the eye to see the step, short enough not to hold printing up.
         struct timespec step = {0, kGrowStepMs * 1000000L};
         nanosleep(&step, nullptr);
     }
     void Bell() override {
-        if (g.active) beep();
+        if (gRenderer.active) beep();
     }
 };
 
-TerminalAdapter g_adapter;
+TerminalAdapter gAdapter;
 
 void PlaceCursor() {
     int rows = getmaxy(stdscr) < kScreenRows ? getmaxy(stdscr) : kScreenRows;
@@ -160,10 +160,10 @@ void PlaceCursor() {
     if (onScreen) wmove(stdscr, row, col);
     int want = 0;
     if (CursorVisible() && onScreen) want = CurrentCursorShape() == CursorShape::HalfBlock ? 2 : 1;
-    if (want != g.shownCursor) {
+    if (want != gRenderer.shownCursor) {
         // A terminal without the "very visible" cursor gets the normal one.
         if (curs_set(want) == ERR && want == 2) curs_set(1);
-        g.shownCursor = want;
+        gRenderer.shownCursor = want;
     }
 }
 
@@ -171,7 +171,7 @@ void PlaceCursor() {
 // when nothing came. A signal ends the wait too: after a resize the caller must ask ncurses
 // again, which then answers KEY_RESIZE.
 bool WaitInput(int timeoutMs, const sigset_t* mask) {
-    pollfd fd{g.inFd, POLLIN, 0};
+    pollfd fd{gRenderer.inFd, POLLIN, 0};
     timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
     int r = ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &limit, mask);
     if (r > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
@@ -186,27 +186,27 @@ bool WaitInput(int timeoutMs, const sigset_t* mask) {
 }  // namespace
 
 DisplayAdapter* TerminalDisplay() {
-    return &g_adapter;
+    return &gAdapter;
 }
 
 bool TerminalActive() {
-    return g.active;
+    return gRenderer.active;
 }
 
 void FlushScreenIfDue() {
-    if (!g.dirty || !g.active) return;
-    if (MonotonicMs() - g.lastFlushMs >= kFlushIntervalMs) FlushScreen();
+    if (!gRenderer.dirty || !gRenderer.active) return;
+    if (MonotonicMs() - gRenderer.lastFlushMs >= kFlushIntervalMs) FlushScreen();
 }
 
 void FlushScreen() {
-    if (!g.active) return;
+    if (!gRenderer.active) return;
     int rows = getmaxy(stdscr) < kScreenRows ? getmaxy(stdscr) : kScreenRows;
     int cols = getmaxx(stdscr) < kScreenCols ? getmaxx(stdscr) : kScreenCols;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             Cell cell = ScreenCell(r + 1, c + 1);
-            if (g.shadowValid && g.shadow[r][c] == cell) continue;
-            g.shadow[r][c] = cell;
+            if (gRenderer.shadowValid && gRenderer.shadow[r][c] == cell) continue;
+            gRenderer.shadow[r][c] = cell;
             attr_t attrs;
             short pair;
             CellStyle(cell.attr, attrs, pair);
@@ -218,29 +218,29 @@ void FlushScreen() {
             mvwadd_wch(stdscr, r, c, &cc);
         }
     }
-    g.shadowValid = rows == kScreenRows && cols == kScreenCols;
+    gRenderer.shadowValid = rows == kScreenRows && cols == kScreenCols;
     PlaceCursor();
     wnoutrefresh(stdscr);
     doupdate();
-    g.dirty = false;
-    g.lastFlushMs = MonotonicMs();
+    gRenderer.dirty = false;
+    gRenderer.lastFlushMs = MonotonicMs();
 }
 
 void TerminalEnd(bool saveScreen) {
-    if (!g.active) return;
-    g.active = false;
+    if (!gRenderer.active) return;
+    gRenderer.active = false;
     curs_set(1);
     endwin();
     if (!saveScreen) {
         static const char kClearHome[] = "\x1b[H\x1b[2J";
-        ssize_t ignored = write(g.outFd, kClearHome, sizeof kClearHome - 1);
+        ssize_t ignored = write(gRenderer.outFd, kClearHome, sizeof kClearHome - 1);
         (void)ignored;
     }
 }
 
 bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
     count = 0;
-    if (!g.active) return false;
+    if (!gRenderer.active) return false;
     long long deadline = timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
     wtimeout(stdscr, 0);
     // A waiting read holds SIGWINCH back except inside the wait itself, so that a resize arriving
@@ -261,10 +261,10 @@ bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
         const sigset_t* Mask() const { return held ? &waitMask : nullptr; }
     } hold(timeoutMs != 0);  // a poll with no wait costs no system calls for this
     while (true) {
-        if (!g.pending.empty()) {
-            DecodedKey key = DecodeKey(g.pending, false);
+        if (!gRenderer.pending.empty()) {
+            DecodedKey key = DecodeKey(gRenderer.pending, false);
             if (key.used > 0) {
-                g.pending.erase(0, key.used);
+                gRenderer.pending.erase(0, key.used);
                 if (key.count == 0) continue;  // a key without a PC code
                 count = key.count;
                 codes[0] = key.codes[0];
@@ -278,15 +278,15 @@ bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
             continue;
         }
         if (byte != ERR) {
-            g.pending.push_back(static_cast<char>(byte));
+            gRenderer.pending.push_back(static_cast<char>(byte));
             continue;
         }
-        if (!g.pending.empty()) {
+        if (!gRenderer.pending.empty()) {
             // The start of a sequence: the rest follows at once, or it was a key of its own
             // (ESC alone).
             if (WaitInput(kEscDelayMs, hold.Mask())) continue;
-            DecodedKey key = DecodeKey(g.pending, true);
-            g.pending.erase(0, key.used);
+            DecodedKey key = DecodeKey(gRenderer.pending, true);
+            gRenderer.pending.erase(0, key.used);
             if (key.count == 0) continue;
             count = key.count;
             codes[0] = key.codes[0];

@@ -16,7 +16,6 @@
 #include "settings/settings.h"
 
 uint8_t SensorReadyStatus[kPrinterCount];
-uint16_t SensorDelayLoops[kPrinterCount];
 uint16_t SensorTries[kPrinterCount];
 
 namespace {
@@ -46,7 +45,6 @@ void Tone(int hz, int ms, bool tones) {
 void InitPrinterSensor() {
     for (int i = 0; i < kPrinterCount; ++i) {
         SensorReadyStatus[i] = kPrinterReadyStatus;
-        SensorDelayLoops[i] = 16384;
         SensorTries[i] = 20;
     }
 }

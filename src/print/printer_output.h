@@ -8,7 +8,6 @@
 
 inline constexpr int kPrinterCount = 3;
 extern uint8_t SensorReadyStatus[kPrinterCount];
-extern uint16_t SensorDelayLoops[kPrinterCount];
 extern uint16_t SensorTries[kPrinterCount];
 
 void InitPrinterSensor();

@@ -10,10 +10,8 @@ void ShowNextPanel() {
     ListNode* next = DocumentQueue.HasCurrent ? ListCurrent(DocumentQueue) : nullptr;
     if (next == nullptr) {
         gRun.NextName.clear();
-        gRun.NextSize = 0;
         gRun.NextSizeText.clear();
         gRun.NextDateText = std::string(9, ' ');
-        gRun.NextPrintTime = 0;
         // The blanks reach column 79 and so also cover the " - Next" label.
         ScreenWrite(10, 38, 2, PadRight("Que Empty", 42, ' '));
         return;
@@ -21,10 +19,8 @@ void ShowNextPanel() {
     QueueEntry entry;
     NodeRead(next, &entry);
     gRun.NextName = entry.Name;
-    gRun.NextSize = entry.FileSize;
     gRun.NextSizeText = CommaText(entry.FileSize);
     gRun.NextDateText = FileDateText(entry.FileTime);
-    gRun.NextPrintTime = entry.PrintTime;
     ScreenWrite(10, 38, 7, PadRight(gRun.NextName, 12, ' '));
     ScreenWrite(10, 53, 10, PadRight(gRun.NextSizeText, 8, ' '));
     ScreenWrite(10, 64, 11, gRun.NextDateText);

@@ -1,6 +1,4 @@
-// What the user sees of the waiting documents: the next-document row, Nuke and the Queue View.
+// The next-document row of the main screen.
 #pragma once
 
 void ShowNextPanel();
-void ConfirmNuke();
-void ShowQueueView();

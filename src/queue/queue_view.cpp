@@ -1,4 +1,6 @@
 // Nuke and the Queue View: the confirmation that drops the next document, and the paged list.
+#include "queue/queue_view.h"
+
 #include <cstdint>
 #include <string>
 

@@ -260,14 +260,3 @@ void OpenHelpPageWindow(int lines, const char* title) {
     SetWindowTitle(kEdgeTop, kJustifyCentre, 79, title);
     SetWindowTitle(kEdgeBottom, kJustifyCentre, 63, " Press any key to return. ");
 }
-
-void Beep() {
-    bool tones = SpeakerHasTones();
-    if (!tones) TerminalBell();
-    const int steps[][2] = {{800, 150}, {600, 100}};
-    for (const auto& step : steps) {
-        if (tones) SoundOn(step[0]);
-        Delay(step[1]);
-    }
-    if (tones) SoundOff();
-}

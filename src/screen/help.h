@@ -6,4 +6,3 @@
 void ShowHelpMenu();
 void ShowHelpPage(uint8_t key);
 void OpenHelpPageWindow(int lines, const char* title);
-void Beep();

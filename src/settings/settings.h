@@ -55,10 +55,8 @@ struct RunState {
 
     // The document waiting next.
     std::string NextName;
-    int32_t NextSize = 0;
     std::string NextSizeText;
     std::string NextDateText = std::string(9, ' ');
-    double NextPrintTime = 0;
 
     std::string PageHeaderText;
 

@@ -26,7 +26,8 @@ constexpr int kResultRow = 16;
 // Five digits already exceed every accepted value; more would run past the window's edge.
 constexpr size_t kMaxEntryDigits = 5;
 
-void Beep() {
+// The setup's questions ring the console's bell character, without the spooler's tones.
+void RingBell() {
     ConsoleWrite("\a");
 }
 
@@ -140,7 +141,7 @@ uint8_t AskYesNo(uint8_t current) {
             ConsoleWrite(std::string(1, static_cast<char>(key)));
             return key == 'Y' ? 1 : 0;
         }
-        Beep();
+        RingBell();
     }
 }
 
@@ -150,14 +151,14 @@ int16_t AskNumber(int16_t current, int16_t low, int16_t high) {
         const uint8_t key = ReadQuestionKey();
         if (key == kKeyBackspace) {
             if (entry.empty()) {
-                Beep();
+                RingBell();
             } else {
                 EraseDigits(1);
                 entry.pop_back();
             }
         } else if (key >= '0' && key <= '9') {
             if (entry.size() >= kMaxEntryDigits) {
-                Beep();
+                RingBell();
                 continue;
             }
             entry += static_cast<char>(key);
@@ -170,11 +171,11 @@ int16_t AskNumber(int16_t current, int16_t low, int16_t high) {
             // The 32-bit reading: a 16-bit one would let 65561 wrap round to an accepted 25.
             const int32_t value = StrToLong(entry);
             if (value >= low && value <= high) return static_cast<int16_t>(value);
-            Beep();
+            RingBell();
             EraseDigits(entry.size());
             entry.clear();
         } else {
-            Beep();
+            RingBell();
         }
     }
 }

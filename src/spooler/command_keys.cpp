@@ -11,7 +11,7 @@
 #include "platform/waits.h"
 #include "print/print_loop.h"
 #include "print/printer_output.h"
-#include "queue/queue_panels.h"
+#include "queue/queue_view.h"
 #include "screen/help.h"
 #include "screen/info_windows.h"
 #include "screen/main_screen.h"

@@ -1,4 +1,6 @@
 // Nuke and the Queue View on the cell grid, driven by scripted keys.
+#include "queue/queue_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>

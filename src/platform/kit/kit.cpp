@@ -54,7 +54,6 @@ struct KitState {
     // Where the previous direct or window write ended (next free cell).
     int lastRow = 1;
     int lastCol = 1;
-    int videoPage = 0;
     DisplayAdapter* adapter = nullptr;
 };
 
@@ -64,19 +63,19 @@ void DefaultFatal(std::string_view message) {
     std::exit(0);
 }
 
-KitState g;
-KitFatalHandler g_fatal = DefaultFatal;
+KitState gKit;
+KitFatalHandler gFatal = DefaultFatal;
 
 int ValidFrameStyle(int style) {
     return style >= 1 && style <= 5 ? style : 1;
 }
 
 Window& Current() {
-    return g.windows[g.windowCount - 1];
+    return gKit.windows[gKit.windowCount - 1];
 }
 
 void NotifyChanged() {
-    if (g.adapter) g.adapter->Changed();
+    if (gKit.adapter) gKit.adapter->Changed();
 }
 
 bool OnScreen(int row, int col) {
@@ -85,7 +84,7 @@ bool OnScreen(int row, int col) {
 
 void Put(int row, int col, uint8_t ch, int attr) {
     if (!OnScreen(row, col)) return;
-    Cell& cell = g.grid[row - 1][col - 1];
+    Cell& cell = gKit.grid[row - 1][col - 1];
     cell.ch = ch;
     if (attr >= 0) cell.attr = static_cast<uint8_t>(attr);
 }
@@ -96,7 +95,7 @@ void PutRun(int row, int col, int attr, std::string_view text, int minCol, int m
     if (row < 1 || row > kScreenRows) return;
     int first = std::max({col, minCol, 1});
     int last = std::min({col + static_cast<int>(text.size()) - 1, maxCol, kScreenCols});
-    Cell* cells = g.grid[row - 1];
+    Cell* cells = gKit.grid[row - 1];
     if (first > last) return;
     const char* bytes = text.data() + (first - col);
     Cell* out = cells + (first - 1);
@@ -114,8 +113,8 @@ void PutRun(int row, int col, int attr, std::string_view text, int minCol, int m
 // where the text ends for ScreenWriteNext and WindowCursorRestore.
 void PutText(int row, int col, int attr, std::string_view text, int minCol, int maxCol) {
     PutRun(row, col, attr, text, minCol, maxCol);
-    g.lastRow = row;
-    g.lastCol = col + static_cast<int>(text.size());
+    gKit.lastRow = row;
+    gKit.lastCol = col + static_cast<int>(text.size());
 }
 
 void Fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
@@ -126,7 +125,7 @@ void Fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
     static Cell pattern[kScreenCols];
     if (!(pattern[0] == Cell{ch, attr})) std::fill(pattern, pattern + kScreenCols, Cell{ch, attr});
     for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r) {
-        std::copy(pattern, pattern + (last - first + 1), &g.grid[r - 1][first - 1]);
+        std::copy(pattern, pattern + (last - first + 1), &gKit.grid[r - 1][first - 1]);
     }
 }
 
@@ -160,19 +159,20 @@ void GrowOpen(const Window& w) {
         int left = w.left + (cols - wd) / 2;
         DrawBox(top, left, top + h - 1, left + wd - 1, w.textAttr, w.frameAttr, w.frameStyle);
         NotifyChanged();
-        g.adapter->Present();
+        gKit.adapter->Present();
     }
 }
 
 void MoveCursor(int row, int col) {
-    g.cursorRow = std::clamp(row, 1, kScreenRows);
-    g.cursorCol = std::clamp(col, 1, kScreenCols);
+    gKit.cursorRow = std::clamp(row, 1, kScreenRows);
+    gKit.cursorCol = std::clamp(col, 1, kScreenCols);
 }
 
 void ScrollInside(const Window& w) {
     // One block move per row: the print loop scrolls the viewing window for every line.
     for (int r = w.inTop; r < w.inBottom; ++r) {
-        std::copy(&g.grid[r][w.inLeft - 1], &g.grid[r][w.inRight], &g.grid[r - 1][w.inLeft - 1]);
+        std::copy(&gKit.grid[r][w.inLeft - 1], &gKit.grid[r][w.inRight],
+                  &gKit.grid[r - 1][w.inLeft - 1]);
     }
     Fill(w.inBottom, w.inLeft, w.inBottom, w.inRight, ' ', w.textAttr);
 }
@@ -187,33 +187,32 @@ int CentredStart(int left, int right, int length) {
 
 void ResetState(uint8_t baseAttr) {
     Fill(1, 1, kScreenRows, kScreenCols, ' ', baseAttr);
-    g.windows[0] = Window{};
-    g.windows[0].textAttr = baseAttr;
-    g.windows[0].frameAttr = baseAttr;
-    g.windowCount = 1;
-    g.windowStyle = kStylePlain;
-    g.cursorRow = 1;
-    g.cursorCol = 1;
-    g.cursorHidden = false;
-    g.shape = CursorShape::Normal;
-    g.lastRow = 1;
-    g.lastCol = 1;
-    g.videoPage = 0;
+    gKit.windows[0] = Window{};
+    gKit.windows[0].textAttr = baseAttr;
+    gKit.windows[0].frameAttr = baseAttr;
+    gKit.windowCount = 1;
+    gKit.windowStyle = kStylePlain;
+    gKit.cursorRow = 1;
+    gKit.cursorCol = 1;
+    gKit.cursorHidden = false;
+    gKit.shape = CursorShape::Normal;
+    gKit.lastRow = 1;
+    gKit.lastCol = 1;
 }
 
 }  // namespace
 
 void SetDisplayAdapter(DisplayAdapter* adapter) {
-    g.adapter = adapter;
+    gKit.adapter = adapter;
 }
 
 void SetKitFatalHandler(KitFatalHandler handler) {
-    g_fatal = handler ? handler : DefaultFatal;
+    gFatal = handler ? handler : DefaultFatal;
 }
 
 void InitWindowing(uint8_t baseAttr, int /*flag*/) {
     ResetState(baseAttr);
-    if (g.adapter) g.adapter->Start();
+    if (gKit.adapter) gKit.adapter->Start();
     NotifyChanged();
 }
 
@@ -222,13 +221,13 @@ void ResetKit() {
 }
 
 void SetWindowStyle(int style) {
-    g.windowStyle = style;
+    gKit.windowStyle = style;
 }
 
 void OpenWindow(int row, int col, int rows, int cols, uint8_t textAttr, uint8_t frameAttr,
                 int frameStyle, int /*id*/) {
-    if (g.windowCount > kMaxWindows) {
-        g_fatal("Too many windows open");
+    if (gKit.windowCount > kMaxWindows) {
+        gFatal("Too many windows open");
         return;
     }
     // A window reaching past the screen is cut to what fits; it needs room for its frame and at
@@ -238,10 +237,10 @@ void OpenWindow(int row, int col, int rows, int cols, uint8_t textAttr, uint8_t 
     int bottom = std::min(row + rows - 1, kScreenRows);
     int right = std::min(col + cols - 1, kScreenCols);
     if (bottom - top < 2 || right - left < 2) {
-        g_fatal("No room for the window");
+        gFatal("No room for the window");
         return;
     }
-    Window& w = g.windows[g.windowCount];
+    Window& w = gKit.windows[gKit.windowCount];
     w = Window{};
     w.top = top;
     w.left = left;
@@ -256,27 +255,27 @@ void OpenWindow(int row, int col, int rows, int cols, uint8_t textAttr, uint8_t 
     w.frameAttr = frameAttr;
     w.frameStyle = ValidFrameStyle(frameStyle);
     w.dividerStyle = w.frameStyle;
-    w.prevCursorHidden = g.cursorHidden;
-    w.prevCursorRow = g.cursorRow;
-    w.prevCursorCol = g.cursorCol;
-    SaveScreenArea(top, left, bottom - top + 1, right - left + 1, g.saved[g.windowCount]);
-    ++g.windowCount;
+    w.prevCursorHidden = gKit.cursorHidden;
+    w.prevCursorRow = gKit.cursorRow;
+    w.prevCursorCol = gKit.cursorCol;
+    SaveScreenArea(top, left, bottom - top + 1, right - left + 1, gKit.saved[gKit.windowCount]);
+    ++gKit.windowCount;
 
-    if ((g.windowStyle & kStyleGrow) && g.adapter) GrowOpen(w);
+    if ((gKit.windowStyle & kStyleGrow) && gKit.adapter) GrowOpen(w);
     DrawBox(top, left, bottom, right, textAttr, frameAttr, w.frameStyle);
-    g.cursorHidden = (g.windowStyle & kStyleHideCursor) != 0;
+    gKit.cursorHidden = (gKit.windowStyle & kStyleHideCursor) != 0;
     MoveCursor(w.inTop, w.inLeft);
     NotifyChanged();
 }
 
 void CloseWindow() {
-    if (g.windowCount <= 1) return;  // the base window stays
+    if (gKit.windowCount <= 1) return;  // the base window stays
     const Window& w = Current();
     RestoreScreenArea(w.top, w.left, w.bottom - w.top + 1, w.right - w.left + 1,
-                      g.saved[g.windowCount - 1]);
-    g.cursorHidden = w.prevCursorHidden;
+                      gKit.saved[gKit.windowCount - 1]);
+    gKit.cursorHidden = w.prevCursorHidden;
     MoveCursor(w.prevCursorRow, w.prevCursorCol);
-    --g.windowCount;
+    --gKit.windowCount;
     NotifyChanged();
 }
 
@@ -378,7 +377,7 @@ void WindowGoto(int row, int col) {
 }
 
 void WindowCursorRestore() {
-    MoveCursor(g.lastRow, g.lastCol);
+    MoveCursor(gKit.lastRow, gKit.lastCol);
     NotifyChanged();
 }
 
@@ -393,7 +392,7 @@ void ScreenWrite(int row, int col, int attr, std::string_view text) {
 }
 
 void ScreenWriteNext(int attr, std::string_view text) {
-    ScreenWrite(g.lastRow, g.lastCol, attr, text);
+    ScreenWrite(gKit.lastRow, gKit.lastCol, attr, text);
 }
 
 void ScreenWriteCentered(int row, int left, int right, int attr, std::string_view text) {
@@ -410,7 +409,7 @@ void SaveScreenArea(int row, int col, int rows, int cols, Cell* buffer) {
         for (int c = 0; c < cols; ++c) {
             int sr = row + r;
             int sc = col + c;
-            buffer[r * cols + c] = OnScreen(sr, sc) ? g.grid[sr - 1][sc - 1] : Cell{};
+            buffer[r * cols + c] = OnScreen(sr, sc) ? gKit.grid[sr - 1][sc - 1] : Cell{};
         }
     }
 }
@@ -420,15 +419,14 @@ void RestoreScreenArea(int row, int col, int rows, int cols, const Cell* buffer)
         for (int c = 0; c < cols; ++c) {
             int sr = row + r;
             int sc = col + c;
-            if (OnScreen(sr, sc)) g.grid[sr - 1][sc - 1] = buffer[r * cols + c];
+            if (OnScreen(sr, sc)) gKit.grid[sr - 1][sc - 1] = buffer[r * cols + c];
         }
     }
     NotifyChanged();
 }
 
-void SetVideoPage(int page) {
-    g.videoPage = page;
-}
+// The grid is the one display page there is: page 0 is already showing.
+void SetVideoPage(int /*page*/) {}
 
 void SetCursorPos(int row, int col) {
     MoveCursor(row, col);
@@ -436,22 +434,23 @@ void SetCursorPos(int row, int col) {
 }
 
 int CursorRow() {
-    return g.cursorRow;
+    return gKit.cursorRow;
 }
 int CursorCol() {
-    return g.cursorCol;
+    return gKit.cursorCol;
 }
 
 void SetCursorShape(CursorShape shape) {
-    g.shape = shape;
+    gKit.shape = shape;
     NotifyChanged();
 }
 
 void SetCursorMode(int mode) {
-    g.cursorHidden = mode == kCursorHidden;
+    gKit.cursorHidden = mode == kCursorHidden;
     NotifyChanged();
 }
 
+// The grid needs no display memory address: the segment DESQview gives has nowhere to go.
 void SetVideoSegment(uint16_t /*segment*/) {}
 
 int ScreenRows() {
@@ -471,8 +470,8 @@ bool IsConsoleControl(uint8_t byte) {
 
 void ConsoleWrite(std::string_view text) {
     const Window& w = Current();
-    int row = std::clamp(g.cursorRow, w.inTop, w.inBottom);
-    int col = std::clamp(g.cursorCol, w.inLeft, w.inRight);
+    int row = std::clamp(gKit.cursorRow, w.inTop, w.inBottom);
+    int col = std::clamp(gKit.cursorCol, w.inLeft, w.inRight);
     auto newLine = [&] {
         if (row < w.inBottom) {
             ++row;
@@ -485,7 +484,7 @@ void ConsoleWrite(std::string_view text) {
     while (bytes < end) {
         // Ordinary bytes go straight into the row, as far as the row and the run reach: this is
         // the path of every printed line.
-        Cell* cells = &g.grid[row - 1][col - 1];
+        Cell* cells = &gKit.grid[row - 1][col - 1];
         std::ptrdiff_t room = std::min<std::ptrdiff_t>(w.inRight - col + 1, end - bytes);
         std::ptrdiff_t run = 0;
         while (run < room && !IsConsoleControl(bytes[run])) ++run;
@@ -502,7 +501,7 @@ void ConsoleWrite(std::string_view text) {
         uint8_t byte = *bytes++;
         switch (byte) {
             case 7:
-                if (g.adapter) g.adapter->Bell();
+                if (gKit.adapter) gKit.adapter->Bell();
                 break;
             case 8:
                 if (col > w.inLeft) --col;
@@ -517,8 +516,8 @@ void ConsoleWrite(std::string_view text) {
                 break;
         }
     }
-    g.cursorRow = row;
-    g.cursorCol = col;
+    gKit.cursorRow = row;
+    gKit.cursorCol = col;
     NotifyChanged();
 }
 
@@ -534,24 +533,24 @@ void ClearScreen() {
 }
 
 Cell ScreenCell(int row, int col) {
-    return OnScreen(row, col) ? g.grid[row - 1][col - 1] : Cell{};
+    return OnScreen(row, col) ? gKit.grid[row - 1][col - 1] : Cell{};
 }
 
 bool CursorVisible() {
-    return !g.cursorHidden;
+    return !gKit.cursorHidden;
 }
 CursorShape CurrentCursorShape() {
-    return g.shape;
+    return gKit.shape;
 }
 int OpenWindowCount() {
-    return g.windowCount - 1;
+    return gKit.windowCount - 1;
 }
 
 std::string ScreenDump() {
     std::string out;
     for (int r = 0; r < kScreenRows; ++r) {
         std::string line;
-        for (int c = 0; c < kScreenCols; ++c) line += Cp437ToUtf8(g.grid[r][c].ch);
+        for (int c = 0; c < kScreenCols; ++c) line += Cp437ToUtf8(gKit.grid[r][c].ch);
         line.erase(line.find_last_not_of(' ') + 1);  // trailing blanks make diffs unreadable
         out += line;
         if (r + 1 < kScreenRows) out += '\n';
