@@ -51,6 +51,8 @@ class DisplayAdapter {
 void SetDisplayAdapter(DisplayAdapter* adapter);  // nullptr: grid only (unit tests)
 
 // Kit operations. Rows and columns are 1-based; window rows/columns are inside positions.
+// InitWindowing's flag and OpenWindow's id are kept for the callers' sake: the grid has one
+// mode and needs no window ids.
 void InitWindowing(uint8_t baseAttr, int flag);
 void SetWindowStyle(int style);
 void OpenWindow(int row, int col, int rows, int cols, uint8_t textAttr, uint8_t frameAttr,
