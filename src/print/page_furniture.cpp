@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/status_fields.h"
 #include "common/text.h"
 #include "platform/kit/kit.h"
 #include "platform/waits.h"
@@ -52,7 +53,8 @@ void PageSetup(RunState& run, const Settings& settings) {
         run.PagesLeft = r < run.PagesLeft ? RoundHalfAway(run.PagesLeft + 1) : r;
         run.TotalPages = run.PagesLeft;
     }
-    ScreenWrite(5, 24, 14, Centre(run.PageMode == kPageModeAuto ? "Auto" : "Manual", 8, ' '));
+    WriteStatusField(kPageModeField,
+                     Centre(run.PageMode == kPageModeAuto ? "Auto" : "Manual", 8, ' '));
 }
 
 void ShowFurnitureLine(std::string& text, const Settings& settings) {

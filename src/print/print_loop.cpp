@@ -8,6 +8,7 @@
 
 #include "common/glyphs.h"
 #include "common/line_reader.h"
+#include "common/status_fields.h"
 #include "common/text.h"
 #include "platform/console.h"
 #include "platform/kit/kit.h"
@@ -42,7 +43,7 @@ bool OnlyFormFeeds(const std::string& line) {
 }
 
 void ShowPagesLeft(double pagesLeft) {
-    ScreenWrite(9, 5, 3, RealText(RoundHalfAway(pagesLeft), 4, 0));
+    WriteStatusField(kPagesLeftField, RealText(RoundHalfAway(pagesLeft), 4, 0));
 }
 
 // A count right-aligned in three columns, as PadLeft(IntText(n), 3, ' ') gives it, written into
@@ -78,7 +79,7 @@ void ShowPercent(double percent) {
     gShownPercent = rounded;
     char field[4] = {' ', ' ', ' ', 0};
     PutCount3(field, rounded);
-    ScreenWrite(9, 13, 15, std::string_view(field, 3));
+    WriteStatusField(kPercentField, std::string_view(field, 3));
 }
 
 std::string DocumentPath() {
@@ -130,7 +131,7 @@ void StartCopy() {
     gRun.NextBarColumn = 21;
     gRun.PagesLeft = gRun.TotalPages;
     ShowPagesLeft(gRun.PagesLeft);
-    ScreenWrite(5, 35, 15, RealText(gRun.PrintTimeEstimate, 8, 1));
+    WriteStatusField(kPrintTimeField, RealText(gRun.PrintTimeEstimate, 8, 1));
     gRun.DocumentPhase = 'B';
     gShownPercent = -1;
 }
@@ -151,7 +152,7 @@ bool PageLineBookkeeping(RunState& run, Settings& settings) {
             ++run.PageCounter;
             run.PageLines = 0;
             run.PagesLeft -= 1;
-            ScreenWrite(9, 5, 3, RealText(run.PagesLeft, 4, 0));
+            WriteStatusField(kPagesLeftField, RealText(run.PagesLeft, 4, 0));
         }
         return false;
     }
@@ -268,10 +269,10 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
 }
 
 void ClearDocumentStatus() {
-    ScreenWrite(5, 35, 0, "        ");
-    ScreenWrite(9, 20, 2, std::string("[     ") + glyph::kVertical + "     ]");
-    ScreenWrite(9, 5, 0, "    ");
-    ScreenWrite(9, 13, 0, "   ");
+    WriteStatusField(kPrintTimeField, 0, "        ");
+    WriteStatusField(kProgressBarField, std::string("[     ") + glyph::kVertical + "     ]");
+    WriteStatusField(kPagesLeftField, 0, "    ");
+    WriteStatusField(kPercentField, 0, "   ");
     gRun.HeadersActive = 0;
     gRun.AbortRequested = 0;
 }
@@ -279,27 +280,28 @@ void ClearDocumentStatus() {
 void IncreaseCopies() {
     if (gSettings.Copies >= 99) return;
     ++gSettings.Copies;
-    ScreenWrite(5, 76, 15, PadRight(IntText(gSettings.Copies), 2, ' '));
+    WriteStatusField(kCopiesField, PadRight(IntText(gSettings.Copies), 2, ' '));
 }
 
 void DecreaseCopies() {
     if (gSettings.Copies <= 0) return;
     --gSettings.Copies;
-    if (gSettings.Copies != 0) ScreenWrite(5, 76, 15, PadRight(IntText(gSettings.Copies), 2, ' '));
+    if (gSettings.Copies != 0)
+        WriteStatusField(kCopiesField, PadRight(IntText(gSettings.Copies), 2, ' '));
 }
 
 void ShowScrollRate() {
     switch (gSettings.LineDelay) {
         case 0:
-            ScreenWrite(5, 51, 14, " Normal  ");
+            WriteStatusField(kScrollRateField, " Normal  ");
             break;
         case 50:
             PauseLine(250);
-            ScreenWrite(5, 51, 14, "  Slow   ");
+            WriteStatusField(kScrollRateField, "  Slow   ");
             break;
         case 100:
             PauseLine(500);
-            ScreenWrite(5, 51, 14, " Slowest ");
+            WriteStatusField(kScrollRateField, " Slowest ");
             break;
         default:
             break;

@@ -7,6 +7,7 @@
 
 #include "common/glyphs.h"
 #include "common/key_input.h"
+#include "common/status_fields.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
@@ -104,7 +105,7 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
                 break;
             case 'O':
                 settings.OutputToPrinter = 0;
-                ScreenWrite(5, 4, 14, "Screen ");
+                WriteStatusField(kOutputField, "Screen ");
                 ScreenWriteCentered(22, 2, 76, 31,
                                     Centre("* * No longer outputing to the printer. * *", 71, ' '));
                 CloseWindow();
@@ -112,7 +113,7 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
                 break;
             case 'S':
                 settings.SensorOn = 0;
-                ScreenWrite(5, 66, 14, "Off ");
+                WriteStatusField(kSensorField, "Off ");
                 CloseWindow();
                 SendLine(line, run);
                 chosen = true;

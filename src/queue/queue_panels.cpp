@@ -1,6 +1,7 @@
 // The next-document row of the main screen.
 #include "queue/queue_panels.h"
 
+#include "common/status_fields.h"
 #include "common/text.h"
 #include "platform/kit/kit.h"
 #include "queue/document_queue.h"
@@ -13,7 +14,7 @@ void ShowNextPanel() {
         gRun.NextSizeText.clear();
         gRun.NextDateText = std::string(9, ' ');
         // The blanks reach column 79 and so also cover the " - Next" label.
-        ScreenWrite(10, 38, 2, PadRight("Que Empty", 42, ' '));
+        WriteStatusField(kNextNameField, 2, PadRight("Que Empty", 42, ' '));
         return;
     }
     QueueEntry entry;
@@ -21,7 +22,7 @@ void ShowNextPanel() {
     gRun.NextName = entry.Name;
     gRun.NextSizeText = CommaText(entry.FileSize);
     gRun.NextDateText = FileDateText(entry.FileTime);
-    ScreenWrite(10, 38, 7, PadRight(gRun.NextName, 12, ' '));
-    ScreenWrite(10, 53, 10, PadRight(gRun.NextSizeText, 8, ' '));
-    ScreenWrite(10, 64, 11, gRun.NextDateText);
+    WriteStatusField(kNextNameField, PadRight(gRun.NextName, 12, ' '));
+    WriteStatusField(kNextSizeField, PadRight(gRun.NextSizeText, 8, ' '));
+    WriteStatusField(kNextDateField, gRun.NextDateText);
 }

@@ -6,6 +6,7 @@
 
 #include "common/glyphs.h"
 #include "common/key_input.h"
+#include "common/status_fields.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
@@ -125,7 +126,7 @@ void ConfirmNuke() {
     if (answer == 'Y') {
         DropNextDocument();
         ShowNextPanel();
-        ScreenWrite(5, 15, 3, PadLeft(IntText(gRun.QueueCount), 4, ' '));
+        WriteStatusField(kQueueCountField, PadLeft(IntText(gRun.QueueCount), 4, ' '));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/glyphs.h"
+#include "common/status_fields.h"
 #include "common/text.h"
 #include "platform/kit/kit.h"
 #include "settings/settings.h"
@@ -82,17 +83,17 @@ void DrawMainScreen() {
 }
 
 void ShowRunStatus() {
-    ScreenWrite(5, 4, 14, gSettings.OutputToPrinter ? "Printer" : "Screen ");
-    ScreenWrite(5, 15, 3, PadLeft(IntText(gRun.QueueCount), 4, ' '));
-    ScreenWrite(5, 51, 14, gSettings.OutputToPrinter ? " Normal  " : "  Slow  ");
+    WriteStatusField(kOutputField, gSettings.OutputToPrinter ? "Printer" : "Screen ");
+    WriteStatusField(kQueueCountField, PadLeft(IntText(gRun.QueueCount), 4, ' '));
+    WriteStatusField(kScrollRateField, gSettings.OutputToPrinter ? " Normal  " : "  Slow  ");
     if (gSettings.SensorOn) {
-        ScreenWrite(5, 66, 14, "On ");
+        WriteStatusField(kSensorField, "On ");
     } else {
-        ScreenWrite(5, 66, 15, "Off");
+        WriteStatusField(kSensorField, 15, "Off");
     }
-    ScreenWrite(5, 76, 15, PadRight(IntText(gSettings.Copies), 2, ' '));
-    ScreenWrite(9, 20, 2, std::string("[     ") + glyph::kVertical + "     ]");
-    ScreenWrite(5, 24, 143, Centre("Scanning", 8, ' '));
+    WriteStatusField(kCopiesField, PadRight(IntText(gSettings.Copies), 2, ' '));
+    WriteStatusField(kProgressBarField, std::string("[     ") + glyph::kVertical + "     ]");
+    WriteStatusField(kPageModeField, 143, Centre("Scanning", 8, ' '));
 }
 
 void DrawCommandBar() {

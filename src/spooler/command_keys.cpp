@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/key_input.h"
+#include "common/status_fields.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
@@ -34,10 +35,10 @@ void OpenConfirmWindow(std::string_view question) {
 void SwitchSensor() {
     if (gSettings.SensorOn) {
         gSettings.SensorOn = 0;
-        ScreenWrite(5, 66, 14, "Off");
+        WriteStatusField(kSensorField, "Off");
     } else {
         gSettings.SensorOn = 1;
-        ScreenWrite(5, 66, 14, "On ");
+        WriteStatusField(kSensorField, "On ");
     }
 }
 
@@ -150,10 +151,10 @@ void ToggleOutput() {
     std::string message;
     if (!gSettings.OutputToPrinter) {
         gSettings.OutputToPrinter = 1;
-        ScreenWrite(5, 4, 14, "Printer");
+        WriteStatusField(kOutputField, "Printer");
         message = Centre("* * Output re-directed to the printer. * *", 70, ' ');
     } else {
-        ScreenWrite(5, 4, 14, "Screen ");
+        WriteStatusField(kOutputField, "Screen ");
         gSettings.OutputToPrinter = 0;
         message = Centre("* * No longer outputing to the printer. * *", 71, ' ');
     }
