@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/status_fields.h"
+#include "common/screen_layout.h"
 #include "common/text.h"
 #include "platform/kit/kit.h"
 #include "platform/waits.h"

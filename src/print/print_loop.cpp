@@ -8,7 +8,7 @@
 
 #include "common/glyphs.h"
 #include "common/line_reader.h"
-#include "common/status_fields.h"
+#include "common/screen_layout.h"
 #include "common/text.h"
 #include "platform/console.h"
 #include "platform/kit/kit.h"

@@ -7,7 +7,7 @@
 
 #include "common/glyphs.h"
 #include "common/key_input.h"
-#include "common/status_fields.h"
+#include "common/screen_layout.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"

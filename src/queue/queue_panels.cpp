@@ -1,7 +1,7 @@
 // The next-document row of the main screen.
 #include "queue/queue_panels.h"
 
-#include "common/status_fields.h"
+#include "common/screen_layout.h"
 #include "common/text.h"
 #include "platform/kit/kit.h"
 #include "queue/document_queue.h"

@@ -6,7 +6,7 @@
 
 #include "common/glyphs.h"
 #include "common/key_input.h"
-#include "common/status_fields.h"
+#include "common/screen_layout.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
@@ -110,7 +110,7 @@ void ShowOtherPage(ListNode* page, int step) {
 void ConfirmNuke() {
     if (!DocumentQueue.HasCurrent) {
         SetWindowStyle(kStyleHideCursor);
-        OpenWindow(16, 10, 3, 60, 15, 79, 2, 6);
+        OpenWindowAt(kQuestionBox, 15, 79, 2, 6);
         WindowWrite(1, 5, "There are no docs in Que left to nuke !");
         Delay(2000);
         SetWindowStyle(kStylePlain);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/glyphs.h"
-#include "common/status_fields.h"
+#include "common/screen_layout.h"
 #include "common/text.h"
 #include "platform/kit/kit.h"
 #include "settings/settings.h"
@@ -65,7 +65,7 @@ void WriteHint(std::string_view words) {
 
 void DrawMainScreen() {
     SetWindowStyle(kStyleHideCursor);
-    OpenWindow(2, 1, 10, 80, 15, 3, 4, 1);
+    OpenWindowAt(kStatusWindow, 15, 3, 4, 1);
     SetFrameStyle(2);
     WindowDivider(2);
     WindowDivider(4);
@@ -78,7 +78,7 @@ void DrawMainScreen() {
                 " # Pages        % Printed          File Name     Size(bytes)  File Date       ");
     ScreenWrite(9, 17, 7, "%");
     ScreenWrite(10, 73, 2, " - Next");
-    OpenWindow(12, 1, 12, 80, 7, 3, 4, 2);
+    OpenWindowAt(kTextViewWindow, 7, 3, 4, 2);
     DrawCommandBar();
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/key_input.h"
-#include "common/status_fields.h"
+#include "common/screen_layout.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
@@ -27,7 +27,7 @@ constexpr char kPrinterFormFeed[] = "\x0C";
 
 void OpenConfirmWindow(std::string_view question) {
     SetWindowStyle(kStylePlain);
-    OpenWindow(16, 10, 3, 60, 79, 15, 2, 6);
+    OpenWindowAt(kQuestionBox, 79, 15, 2, 6);
     WindowWrite(1, 2, question);
     WindowCursorRestore();
 }
@@ -167,7 +167,7 @@ void ToggleOutput() {
 
 bool ToggleHeaderOverride() {
     SetWindowStyle(kStyleHideCursor);
-    OpenWindow(9, 25, 3, 32, 30, 15, 3, 6);
+    OpenWindowAt(kFlagNoticeBox, 30, 15, 3, 6);
     SetWindowTitle(kEdgeTop, kJustifyCentre, 79, " Header Status ");
     if (!gSettings.HeaderOverride) {
         WindowWriteCentered(1, "Headers Disabled !");

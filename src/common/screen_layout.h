@@ -1,5 +1,5 @@
-// The main screen's status fields: where each one is and its usual attribute, for every area
-// that writes one.
+// The main screen's layout for every area that draws on it: the status fields, each with its
+// place and usual attribute, and the places of the windows that recur.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +28,19 @@ inline constexpr StatusField kNextNameField{10, 38, 7};
 inline constexpr StatusField kNextSizeField{10, 53, 10};
 inline constexpr StatusField kNextDateField{10, 64, 11};
 
+struct WindowPlace {
+    int Row;
+    int Col;
+    int Rows;
+    int Cols;
+};
+
+inline constexpr WindowPlace kStatusWindow{2, 1, 10, 80};
+inline constexpr WindowPlace kTextViewWindow{12, 1, 12, 80};
+inline constexpr WindowPlace kQuestionBox{16, 10, 3, 60};   // a one-line (Y/N) question
+inline constexpr WindowPlace kFlagNoticeBox{9, 25, 3, 32};  // a one-line notice ("Headers ...")
+
 void WriteStatusField(const StatusField& field, std::string_view text);
 void WriteStatusField(const StatusField& field, uint8_t attr, std::string_view text);
+void OpenWindowAt(const WindowPlace& place, uint8_t textAttr, uint8_t frameAttr, int frameStyle,
+                  int id);
