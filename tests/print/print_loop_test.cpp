@@ -359,7 +359,9 @@ TEST_F(PrintLoopDeathTest, DocumentGoneOrReplacedBeforePrintingIsNamed) {
         ScanDocument();
         std::filesystem::remove(dir + "/GONE.TXT");
         // Opening a FIFO without a writer would wait for ever.
-        if (fifo) ASSERT_EQ(mkfifo((dir + "/GONE.TXT").c_str(), 0600), 0);
+        if (fifo) {
+            ASSERT_EQ(mkfifo((dir + "/GONE.TXT").c_str(), 0600), 0);
+        }
         EXPECT_EXIT(
             {
                 dup2(STDERR_FILENO, STDOUT_FILENO);
