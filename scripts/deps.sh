@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev googletest
-          libvterm-dev libcups2-dev clang-format cups-daemon cups-client cups-bsd)
+          libvterm-dev libcups2-dev clang-format cups-daemon cups-client cups-bsd cups-filters
+          poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

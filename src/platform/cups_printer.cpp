@@ -1,14 +1,20 @@
-// A CUPS queue as the printer port: one raw job per document, streamed, and a live status byte.
+// A CUPS queue as the printer port: one job per document, text or raw, streamed; a live status
+// byte; each job followed until the queue has taken or refused it.
 #include "platform/cups_printer.h"
 
 #include <cups/cups.h>
+#include <time.h>
 
 #include <array>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/kit/cp437.h"
 
 namespace {
 
@@ -17,14 +23,26 @@ constexpr uint8_t kOutOfPaper = 32;
 constexpr uint8_t kSelected = 16;
 constexpr uint8_t kIoError = 8;
 
+// Data go to the server at most every 50 ms, or when 32 KB are waiting: often enough that a
+// server that went away shows within a line or two, seldom enough to cost nothing per line.
 constexpr std::size_t kChunkBytes = 32 * 1024;
-// Bytes wait at most this long for more, so a server that went away shows within a line.
-constexpr long long kMaxPendingAgeMs = 50;
+constexpr long long kPushIntervalMs = 50;
 constexpr int kConnectTimeoutMs = 5000;
-// The sensor asks up to 20 times per line, a few ms apart; one answer serves them all until a
-// byte is written, so a line costs at most one request. The printer-error window asks again
-// only after its alarm, well past this age.
+// The sensor asks up to 20 times per line; one answer serves every question for this long,
+// whatever is printed meanwhile, so a run costs the server at most four requests a second.
+// The printer-error window asks again only after its alarm, well past this age.
 constexpr long long kStatusReuseMs = 250;
+// Finished jobs are followed while later documents print, one question at a time.
+constexpr long long kJobFollowMs = 500;
+constexpr long kJobPollMs = 250;
+
+// IPP job-state values.
+constexpr int kJobPending = 3;
+constexpr int kJobHeld = 4;
+constexpr int kJobStopped = 6;
+constexpr int kJobCanceled = 7;
+constexpr int kJobAborted = 8;
+constexpr int kJobCompleted = 9;
 
 constexpr std::array kPaperReasons = {std::string_view("media-empty"),
                                       std::string_view("media-needed")};
@@ -72,10 +90,44 @@ http_t* ConnectToServer() {
                         kConnectTimeoutMs, nullptr);
 }
 
+void SleepMs(long ms) {
+    timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+// Hundredths of a millimetre in points.
+double Points(int hundredthsMm) {
+    return hundredthsMm * 72.0 / 2540.0;
+}
+
+// Rounded up to a tenth, so that the count asked for always fits; a hair below a whole tenth
+// is taken as that tenth.
+std::string PerInch(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", std::ceil(value * 10 - 1e-6) / 10);
+    return text;
+}
+
+std::string PointsText(int hundredthsMm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", Points(hundredthsMm));
+    return text;
+}
+
+struct WatchedJob {
+    int id = 0;
+    std::string title;
+};
+
+enum class JobOutcome { Open, Taken, Refused };
+
 class CupsPrinter : public PrinterPort {
   public:
-    explicit CupsPrinter(std::string_view destination)
-        : destination_(destination), deviceName_("cups:" + destination_) {}
+    CupsPrinter(CupsDestination destination, std::string error)
+        : destination_(std::move(destination)), deviceName_("cups:" + destination_.queue) {
+        if (!error.empty()) Fail(std::move(error));
+    }
     ~CupsPrinter() override;
 
     uint8_t Status() override;
@@ -86,27 +138,49 @@ class CupsPrinter : public PrinterPort {
     const char* DeviceName() const override { return deviceName_.c_str(); }
     void BeginDocument(const char* title) override;
     void EndDocument() override;
+    void SetDocumentLayout(const DocumentLayout& layout) override;
+    bool WriteControl(const char* data, std::size_t n) override;
+    void AwaitJobs(int waitMs, std::vector<std::string>& refused) override;
+    int UnconfirmedJobs() override { return static_cast<int>(watched_.size()); }
 
   private:
     bool Resolve();
     void DropServer();
     CupsQueueState Query();
+    void DecideFormat();
     bool StartJob();
     void CloseJob();
     bool Fail(std::string reason);
+    bool Push();
+    bool PushIfDue();
+    JobOutcome CheckJob(const WatchedJob& job, bool finalWait, std::string& refusal);
+    void FollowJobs();
 
-    std::string destination_;
+    CupsDestination destination_;
     std::string deviceName_;
     http_t* server_ = nullptr;  // status queries; the job streams on its own connection
     cups_dest_t* dest_ = nullptr;
+    cups_dinfo_t* destInfo_ = nullptr;  // the queue's details, asked once
     std::string printerUri_;
 
+    bool formatDecided_ = false;
+    bool text_ = false;
+    bool haveMedia_ = false;
+    CupsMedia media_;
+    DocumentLayout layout_;
+    TextJobStream stream_;
+
     http_t* jobHttp_ = nullptr;
+    // The queue as the open job knows it; the job owns them once the server was dropped.
+    cups_dest_t* jobDest_ = nullptr;
     cups_dinfo_t* jobInfo_ = nullptr;
+    bool jobOwnsQueue_ = false;
     bool jobOpen_ = false;
+    int jobId_ = 0;
+    bool inDocument_ = false;
     std::string title_ = "qspool";
     std::string pending_;
-    long long pendingSinceMs_ = 0;
+    long long lastPushMs_ = -kPushIntervalMs;
 
     bool failed_ = false;
     std::string reason_ = "Unable to connect to the CUPS server";
@@ -114,6 +188,10 @@ class CupsPrinter : public PrinterPort {
     bool statusValid_ = false;
     uint8_t status_ = kIoError;
     long long statusAtMs_ = 0;
+
+    std::deque<WatchedJob> watched_;
+    std::vector<std::string> refused_;
+    long long lastFollowMs_ = 0;
 };
 
 CupsPrinter::~CupsPrinter() {
@@ -135,10 +213,10 @@ bool CupsPrinter::Resolve() {
         server_ = ConnectToServer();
         if (server_ == nullptr) return false;
     }
-    dest_ =
-        cupsGetNamedDest(server_, destination_.empty() ? nullptr : destination_.c_str(), nullptr);
+    const std::string& queue = destination_.queue;
+    dest_ = cupsGetNamedDest(server_, queue.empty() ? nullptr : queue.c_str(), nullptr);
     if (dest_ == nullptr) return false;
-    if (destination_.empty()) deviceName_ = std::string("cups:") + dest_->name;
+    if (queue.empty()) deviceName_ = std::string("cups:") + dest_->name;
     const char* uri = cupsGetOption("printer-uri-supported", dest_->num_options, dest_->options);
     if (uri != nullptr) {
         printerUri_ = uri;
@@ -154,7 +232,13 @@ bool CupsPrinter::Resolve() {
 // Forgets connection and queue, so that the next query finds a restarted server or a queue
 // that was added again.
 void CupsPrinter::DropServer() {
-    if (dest_ != nullptr) cupsFreeDests(1, dest_);
+    if (jobDest_ != nullptr && jobDest_ == dest_) {
+        jobOwnsQueue_ = true;
+    } else {
+        if (destInfo_ != nullptr) cupsFreeDestInfo(destInfo_);
+        if (dest_ != nullptr) cupsFreeDests(1, dest_);
+    }
+    destInfo_ = nullptr;
     dest_ = nullptr;
     if (server_ != nullptr) httpClose(server_);
     server_ = nullptr;
@@ -197,8 +281,8 @@ CupsQueueState CupsPrinter::Query() {
 }
 
 uint8_t CupsPrinter::Status() {
-    if (!pending_.empty()) Flush();
     if (failed_) return kIoError;
+    FollowJobs();
     long long now = MonotonicMs();
     if (statusValid_ && now - statusAtMs_ < kStatusReuseMs) return status_;
     status_ = CupsStatusByte(Query());
@@ -207,14 +291,52 @@ uint8_t CupsPrinter::Status() {
     return status_;
 }
 
+// Text for the queue's text filter unless the user asked for raw bytes, the queue is a raw
+// queue, or it has no way to print text. A server that cannot be asked gets raw bytes: the
+// failure then shows when they are sent.
+void CupsPrinter::DecideFormat() {
+    formatDecided_ = true;
+    text_ = destination_.format == CupsFormat::Text;
+    if (destination_.format == CupsFormat::Raw || !Resolve()) return;
+    if (destInfo_ == nullptr) destInfo_ = cupsCopyDestInfo(server_, dest_);
+    cups_dinfo_t* info = destInfo_;
+    if (info == nullptr) return;
+    if (destination_.format == CupsFormat::Auto) {
+        const char* model =
+            cupsGetOption("printer-make-and-model", dest_->num_options, dest_->options);
+        bool rawQueue = model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
+        text_ = !rawQueue && cupsCheckDestSupported(server_, dest_, info, "document-format",
+                                                    CUPS_FORMAT_TEXT) != 0;
+    }
+    cups_size_t size{};
+    if (text_ && cupsGetDestMediaDefault(server_, dest_, info, 0, &size) != 0) {
+        haveMedia_ = true;
+        media_ = {size.media, size.width, size.length, size.left,
+                  size.right, size.top,   size.bottom};
+    }
+}
+
+void CupsPrinter::SetDocumentLayout(const DocumentLayout& layout) {
+    layout_ = layout;
+    stream_.encoding = layout.encoding;
+}
+
 bool CupsPrinter::Write(const char* data, std::size_t n) {
     if (failed_) return false;
-    statusValid_ = false;
-    long long now = MonotonicMs();
-    if (pending_.empty()) pendingSinceMs_ = now;
-    pending_.append(data, n);
-    if (pending_.size() >= kChunkBytes || now - pendingSinceMs_ > kMaxPendingAgeMs) return Flush();
-    return true;
+    if (!formatDecided_) DecideFormat();
+    if (text_) {
+        AppendTextJobBytes(stream_, std::string_view(data, n), pending_);
+    } else {
+        pending_.append(data, n);
+    }
+    return PushIfDue();
+}
+
+bool CupsPrinter::WriteControl(const char* data, std::size_t n) {
+    if (failed_) return false;
+    if (!formatDecided_) DecideFormat();
+    if (text_) return true;
+    return Write(data, n);
 }
 
 // Creates the job and opens its one document; the job is made at the first byte, so a queue
@@ -229,22 +351,35 @@ bool CupsPrinter::StartJob() {
     }
     jobHttp_ = ConnectToServer();
     if (jobHttp_ == nullptr) return Fail(CupsErrorText(nullptr));
-    jobInfo_ = cupsCopyDestInfo(jobHttp_, dest_);
-    int jobId = 0;
-    if (cupsCreateDestJob(jobHttp_, dest_, jobInfo_, &jobId, title_.c_str(), 0, nullptr) >
-        IPP_STATUS_OK_CONFLICTING) {
-        return Fail(CupsErrorText(jobHttp_));
+    if (destInfo_ == nullptr) destInfo_ = cupsCopyDestInfo(server_, dest_);
+    jobDest_ = dest_;
+    jobInfo_ = destInfo_;
+    int optionCount = 0;
+    cups_option_t* options = nullptr;
+    if (text_) {
+        CupsMedia media = haveMedia_ ? media_ : CupsMedia{};
+        for (const auto& [name, value] : TextJobOptions(media, layout_)) {
+            optionCount = cupsAddOption(name.c_str(), value.c_str(), optionCount, &options);
+        }
     }
-    if (cupsStartDestDocument(jobHttp_, dest_, jobInfo_, jobId, title_.c_str(), CUPS_FORMAT_RAW, 0,
-                              nullptr, 1) != HTTP_STATUS_CONTINUE) {
+    jobId_ = 0;
+    ipp_status_t created = cupsCreateDestJob(jobHttp_, jobDest_, jobInfo_, &jobId_, title_.c_str(),
+                                             optionCount, options);
+    cupsFreeOptions(optionCount, options);
+    if (created > IPP_STATUS_OK_CONFLICTING) return Fail(CupsErrorText(jobHttp_));
+    if (cupsStartDestDocument(jobHttp_, jobDest_, jobInfo_, jobId_, title_.c_str(),
+                              text_ ? CUPS_FORMAT_TEXT : CUPS_FORMAT_RAW, 0, nullptr,
+                              1) != HTTP_STATUS_CONTINUE) {
         return Fail(CupsErrorText(jobHttp_));
     }
     jobOpen_ = true;
     return true;
 }
 
-bool CupsPrinter::Flush() {
+// Sends everything waiting.
+bool CupsPrinter::Push() {
     if (failed_) return false;
+    lastPushMs_ = MonotonicMs();
     if (pending_.empty()) return true;
     if (!jobOpen_ && !StartJob()) return false;
     // libcups gathers small writes itself; pushing them out now lets a lost server show here.
@@ -256,9 +391,28 @@ bool CupsPrinter::Flush() {
     return true;
 }
 
+bool CupsPrinter::PushIfDue() {
+    if (failed_) return false;
+    if (pending_.empty()) return true;
+    if (pending_.size() >= kChunkBytes || MonotonicMs() - lastPushMs_ >= kPushIntervalMs) {
+        return Push();
+    }
+    return true;
+}
+
+bool CupsPrinter::Flush() {
+    // Outside a document nothing more may come to join the bytes, so they all go now.
+    return inDocument_ ? PushIfDue() : Push();
+}
+
 // Drops the job's connection; a document not finished is abandoned by the server.
 void CupsPrinter::CloseJob() {
-    if (jobInfo_ != nullptr) cupsFreeDestInfo(jobInfo_);
+    if (jobOwnsQueue_) {
+        if (jobInfo_ != nullptr) cupsFreeDestInfo(jobInfo_);
+        if (jobDest_ != nullptr) cupsFreeDests(1, jobDest_);
+    }
+    jobOwnsQueue_ = false;
+    jobDest_ = nullptr;
     jobInfo_ = nullptr;
     if (jobHttp_ != nullptr) httpClose(jobHttp_);
     jobHttp_ = nullptr;
@@ -268,15 +422,135 @@ void CupsPrinter::CloseJob() {
 void CupsPrinter::BeginDocument(const char* title) {
     EndDocument();  // bytes sent outside a document went as a job of their own
     title_ = (title != nullptr && *title != '\0') ? title : "qspool";
+    inDocument_ = true;
+    FollowJobs();
 }
 
 void CupsPrinter::EndDocument() {
-    if (Flush() && jobOpen_ &&
-        cupsFinishDestDocument(jobHttp_, dest_, jobInfo_) > IPP_STATUS_OK_CONFLICTING) {
-        Fail(CupsErrorText(jobHttp_));
+    // The line end after the last form feed stays out: it would start a sheet of its own.
+    stream_.heldLineEnd.clear();
+    stream_.afterFormFeed = false;
+    if (Push() && jobOpen_) {
+        if (cupsFinishDestDocument(jobHttp_, jobDest_, jobInfo_) > IPP_STATUS_OK_CONFLICTING) {
+            Fail(CupsErrorText(jobHttp_));
+        } else {
+            watched_.push_back({jobId_, title_});
+        }
     }
     CloseJob();
     title_ = "qspool";
+    inDocument_ = false;
+}
+
+// Where the job stands: still on its way, taken by the printer, or refused (with the words
+// for the report). In the final wait a held job or one on a stopped queue counts as refused,
+// since nothing will move it on its own.
+JobOutcome CupsPrinter::CheckJob(const WatchedJob& job, bool finalWait, std::string& refusal) {
+    if (!Resolve()) {
+        DropServer();
+        return JobOutcome::Open;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri_.c_str());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    static const char* const kWanted[] = {"job-state", "job-state-reasons",
+                                          "job-printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                  kWanted);
+    ipp_t* response = cupsDoRequest(server_, request, "/");
+    if (response == nullptr || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        ippDelete(response);
+        DropServer();
+        return JobOutcome::Open;
+    }
+    int state = kJobPending;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
+        state = ippGetInteger(a, 0);
+    }
+    std::string message;
+    if (ipp_attribute_t* a =
+            ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT)) {
+        if (const char* text = ippGetString(a, 0, nullptr)) message = text;
+    }
+    bool errorReason = false;
+    bool queueStopped = false;
+    std::string reasons;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            std::string_view reason = ippGetString(a, i, nullptr);
+            if (reason.ends_with("-error")) errorReason = true;
+            if (reason == "printer-stopped") queueStopped = true;
+            if (reason == "none" || reason == "processing-to-stop-point") continue;
+            if (!reasons.empty()) reasons += ", ";
+            reasons += reason;
+        }
+    }
+    ippDelete(response);
+
+    const char* what = nullptr;
+    switch (state) {
+        case kJobCompleted:
+            // The scheduler completes a job whose backend reported an error (a printer that
+            // refused the document) and keeps that error as the job's last message.
+            if (errorReason || !message.empty()) what = "completed with an error";
+            break;
+        case kJobAborted:
+            what = "aborted";
+            break;
+        case kJobCanceled:
+            what = "canceled";
+            break;
+        case kJobHeld:
+            if (finalWait) what = "held";
+            break;
+        case kJobStopped:
+            if (finalWait) what = "stopped";
+            break;
+        case kJobPending:
+            if (finalWait && queueStopped) what = "waiting on a stopped queue";
+            break;
+        default:
+            break;
+    }
+    if (what == nullptr) {
+        return state == kJobCompleted ? JobOutcome::Taken : JobOutcome::Open;
+    }
+    std::string why = !message.empty() ? message : !reasons.empty() ? reasons : what;
+    refusal = job.title + ": not printed by " + deviceName_ + " (job " + std::to_string(job.id) +
+              " " + what + "): " + why;
+    return JobOutcome::Refused;
+}
+
+// Asks about the oldest job still on its way, at most every half second.
+void CupsPrinter::FollowJobs() {
+    if (watched_.empty()) return;
+    long long now = MonotonicMs();
+    if (now - lastFollowMs_ < kJobFollowMs) return;
+    lastFollowMs_ = now;
+    std::string refusal;
+    JobOutcome outcome = CheckJob(watched_.front(), false, refusal);
+    if (outcome == JobOutcome::Open) return;
+    if (outcome == JobOutcome::Refused) refused_.push_back(refusal);
+    watched_.pop_front();
+}
+
+void CupsPrinter::AwaitJobs(int waitMs, std::vector<std::string>& refused) {
+    long long deadline = MonotonicMs() + waitMs;
+    while (!watched_.empty()) {
+        for (auto job = watched_.begin(); job != watched_.end();) {
+            std::string refusal;
+            JobOutcome outcome = CheckJob(*job, true, refusal);
+            if (outcome == JobOutcome::Refused) refused_.push_back(refusal);
+            job = outcome == JobOutcome::Open ? job + 1 : watched_.erase(job);
+        }
+        if (watched_.empty() || MonotonicMs() >= deadline) break;
+        SleepMs(kJobPollMs);
+    }
+    refused.insert(refused.end(), refused_.begin(), refused_.end());
+    refused_.clear();
 }
 
 }  // namespace
@@ -288,12 +562,16 @@ uint8_t CupsStatusByte(const CupsQueueState& state) {
     for (const std::string& reason : state.reasons) {
         std::string_view keyword = reason;
         std::string_view suffix = ReasonSuffix(keyword);
-        // A warning never stops the printer. Reports count for paper and selection, since CUPS
-        // backends announce an offline printer as offline-report, but not as faults.
-        if (suffix == "-warning") continue;
+        // An empty tray is out of paper however it is reported: driverless printers say
+        // media-empty-warning while they wait for paper.
         if (Contains(kPaperReasons, keyword)) {
             status |= kOutOfPaper;
-        } else if (Contains(kNotSelectedReasons, keyword)) {
+            continue;
+        }
+        // Any other warning never stops the printer. Reports count for selection, since CUPS
+        // backends announce an offline printer as offline-report, but not as faults.
+        if (suffix == "-warning") continue;
+        if (Contains(kNotSelectedReasons, keyword)) {
             status &= ~kSelected;
         } else if (suffix != "-report" &&
                    (suffix == "-error" || Contains(kFaultReasons, keyword))) {
@@ -303,6 +581,81 @@ uint8_t CupsStatusByte(const CupsQueueState& state) {
     return status;
 }
 
+bool ParseCupsDestination(std::string_view spec, CupsDestination& destination, std::string& error) {
+    destination = CupsDestination{};
+    std::size_t question = spec.find('?');
+    destination.queue = std::string(spec.substr(0, question));
+    if (question == std::string_view::npos) return true;
+    std::string_view options = spec.substr(question + 1);
+    while (!options.empty()) {
+        std::size_t amp = options.find('&');
+        std::string_view option = options.substr(0, amp);
+        options = amp == std::string_view::npos ? std::string_view() : options.substr(amp + 1);
+        if (option == "format=text") {
+            destination.format = CupsFormat::Text;
+        } else if (option == "format=raw") {
+            destination.format = CupsFormat::Raw;
+        } else if (option == "format=auto") {
+            destination.format = CupsFormat::Auto;
+        } else {
+            error = "Unknown option \"" + std::string(option) +
+                    "\" (format=text, format=raw or format=auto)";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> TextJobOptions(const CupsMedia& media,
+                                                                const DocumentLayout& layout) {
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!media.name.empty()) options.emplace_back("media", media.name);
+    options.emplace_back("wrap", "false");
+    double printableHeight = Points(media.length - media.top - media.bottom);
+    double printableWidth = Points(media.width - media.left - media.right);
+    if (media.length > 0 && media.width > 0) {
+        options.emplace_back("page-left", PointsText(media.left));
+        options.emplace_back("page-right", PointsText(media.right));
+        options.emplace_back("page-top", PointsText(media.top));
+        options.emplace_back("page-bottom", PointsText(media.bottom));
+    }
+    // The filter needs two lines beyond the page length: the line end that follows each form
+    // feed, and its own rounding.
+    if (layout.pageLength > 0 && printableHeight > 0) {
+        options.emplace_back("lpi", PerInch((layout.pageLength + 2) * 72.0 / printableHeight));
+    }
+    if (layout.lineWidth > 0 && printableWidth > 0) {
+        options.emplace_back("cpi", PerInch(layout.lineWidth * 72.0 / printableWidth));
+    }
+    return options;
+}
+
+void AppendTextJobBytes(TextJobStream& stream, std::string_view bytes, std::string& out) {
+    for (char c : bytes) {
+        auto b = static_cast<uint8_t>(c);
+        if (stream.afterFormFeed) {
+            const std::string& held = stream.heldLineEnd;
+            if ((held.empty() && c == '\r') || (held == "\r" && c == '\n')) {
+                stream.heldLineEnd += c;
+                continue;
+            }
+            out += stream.heldLineEnd;
+            stream.heldLineEnd.clear();
+            stream.afterFormFeed = false;
+        }
+        if (c == '\f') stream.afterFormFeed = true;
+        if (b >= 0x80 && stream.encoding == TextEncoding::Cp437) {
+            // Control bytes stay as they are: the filter acts on tabs, form feeds and line ends.
+            out += Cp437ToUtf8(b);
+        } else {
+            out += c;
+        }
+    }
+}
+
 PrinterPort* OpenCupsPrinter(std::string_view destination) {
-    return new CupsPrinter(destination);
+    CupsDestination parsed;
+    std::string error;
+    ParseCupsDestination(destination, parsed, error);
+    return new CupsPrinter(std::move(parsed), std::move(error));
 }

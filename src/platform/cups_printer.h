@@ -1,9 +1,11 @@
-// A CUPS queue standing for LPT1: each document is one raw job, the status byte is asked live.
+// A CUPS queue standing for LPT1: each document is one job, sent as text laid out page for page
+// or as raw bytes; the status byte is asked live; each job is followed until it is taken.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/printer_port.h"
@@ -26,7 +28,47 @@ struct CupsQueueState {
 // offline printer; I/O error (8) for a printer fault, and 8 alone when the server is unreachable.
 uint8_t CupsStatusByte(const CupsQueueState& state);
 
-// `destination` is the queue name, empty for the default destination. The port connects to the
-// server of the usual client settings (CUPS_SERVER, client.conf). Never null; the caller owns
-// it. A queue that cannot be reached reads 8, and writing to it fails with the server's reason.
+// How documents go to the queue: text for the queue's text filter, raw bytes, or whichever the
+// queue takes (text unless it is a raw queue or has no text filter).
+enum class CupsFormat { Auto, Text, Raw };
+
+struct CupsDestination {
+    std::string queue;  // empty for the default destination
+    CupsFormat format = CupsFormat::Auto;
+};
+
+// "QUEUE" or "QUEUE?format=text|raw|auto"; false with the reason for anything else.
+bool ParseCupsDestination(std::string_view spec, CupsDestination& destination, std::string& error);
+
+// A media size and its margins, in hundredths of a millimetre, as CUPS gives them.
+struct CupsMedia {
+    std::string name;
+    int width = 0;
+    int length = 0;
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+// The options of a text job that make one page of the document one sheet: the media and its
+// margins in points, no wrapping, and lines and characters per inch so that the page length
+// plus two lines and the widest line fit the printable area.
+std::vector<std::pair<std::string, std::string>> TextJobOptions(const CupsMedia& media,
+                                                                const DocumentLayout& layout);
+
+// The bytes of a text job as they are written: UTF-8 (code page 437 converted), and a CR LF
+// straight after a form feed held back until more follows, since at the end of the job it would
+// make a blank sheet.
+struct TextJobStream {
+    TextEncoding encoding = TextEncoding::Cp437;
+    bool afterFormFeed = false;
+    std::string heldLineEnd;
+};
+void AppendTextJobBytes(TextJobStream& stream, std::string_view bytes, std::string& out);
+
+// `destination` as ParseCupsDestination takes it. The port connects to the server of the usual
+// client settings (CUPS_SERVER, client.conf). Never null; the caller owns it. A queue that
+// cannot be reached, or a destination that does not parse, reads 8, and writing to it fails
+// with the reason.
 PrinterPort* OpenCupsPrinter(std::string_view destination);

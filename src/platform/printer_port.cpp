@@ -24,6 +24,10 @@ namespace {
 
 constexpr std::size_t kBufferLimit = 64 * 1024;
 constexpr long long kMaxBufferAgeMs = 50;
+// At the end a spooler usually confirms its last job within a second: only a longer wait gets
+// a line of its own, and none lasts longer than this.
+constexpr int kQuietJobWaitMs = 1500;
+constexpr int kJobWaitMs = 30000;
 
 enum class PortKind { File, Device, Command };
 
@@ -223,6 +227,7 @@ PrinterPort& ActivePort() {
 // The opened port's last flush; a file, device or command is also closed and waited for.
 bool FinishOpenedPort() {
     if (auto* system = dynamic_cast<SystemPort*>(gOpened)) return system->Close();
+    gOpened->EndDocument();  // stray bytes outside a document make their own job
     return gOpened->Flush();
 }
 
@@ -277,6 +282,15 @@ void PrinterWrite(std::string_view bytes) {
     if (!port.Write(bytes.data(), bytes.size())) FailPrinter(port);
 }
 
+void PrinterWriteControl(std::string_view bytes) {
+    PrinterPort& port = ActivePort();
+    if (!port.WriteControl(bytes.data(), bytes.size())) FailPrinter(port);
+}
+
+void PrinterDocumentLayout(const DocumentLayout& layout) {
+    ActivePort().SetDocumentLayout(layout);
+}
+
 void PrinterFlush() {
     PrinterPort& port = ActivePort();
     if (!port.Flush()) FailPrinter(port);
@@ -303,8 +317,32 @@ void ClosePrinterPort() {
     PrinterEndDocument();
     if (gOpened == nullptr) return;
     if (!FinishOpenedPort()) FailPrinter(*gOpened);
+}
+
+bool ConfirmPrinterJobs() {
+    if (gOpened == nullptr) return true;
+    PrinterPort& port = *gOpened;
+    std::vector<std::string> refused;
+    port.AwaitJobs(kQuietJobWaitMs, refused);
+    auto jobs = [](int n) { return std::to_string(n) + (n == 1 ? " job" : " jobs"); };
+    if (int left = port.UnconfirmedJobs(); left > 0) {
+        std::string line = "qspool: waiting up to " + std::to_string(kJobWaitMs / 1000) +
+                           " seconds for " + port.DeviceName() + " to take " + jobs(left) + "\n";
+        WriteStderr(line.data(), line.size());
+        port.AwaitJobs(kJobWaitMs, refused);
+        if ((left = port.UnconfirmedJobs()) > 0) {
+            line = std::string("qspool: ") + port.DeviceName() + " has not yet printed " +
+                   jobs(left) + "; they stay queued there\n";
+            WriteStderr(line.data(), line.size());
+        }
+    }
+    for (const std::string& text : refused) {
+        std::string line = "qspool: " + text + "\n";
+        WriteStderr(line.data(), line.size());
+    }
     delete gOpened;
     gOpened = nullptr;
+    return refused.empty();
 }
 
 bool PrinterFlushQuietly() {

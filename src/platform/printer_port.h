@@ -3,9 +3,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/kit/cp437.h"
 
 inline constexpr uint8_t kPrinterReadyStatus = 144;
+
+// What a port that lays out the text itself (a CUPS text queue) needs to know of a document.
+struct DocumentLayout {
+    TextEncoding encoding = TextEncoding::Cp437;
+    int pageLength = 0;  // lines per page; 0: no page breaks
+    int lineWidth = 0;   // the widest line in characters, margin included
+};
 
 class PrinterPort {
   public:
@@ -23,6 +34,15 @@ class PrinterPort {
     virtual void EndDocument() {}
     // Device and inode of the file that receives the output, when it is one on disk.
     virtual bool FileIdentity(uint64_t& /*device*/, uint64_t& /*inode*/) const { return false; }
+    // Applies to the bytes written from now on.
+    virtual void SetDocumentLayout(const DocumentLayout& /*layout*/) {}
+    // Bytes that steer the printer itself (cancel its buffer) rather than print: a port whose
+    // text goes through a text filter leaves them out, since the filter would print them.
+    virtual bool WriteControl(const char* data, std::size_t n) { return Write(data, n); }
+    // Documents handed to a spooler that may still refuse them: waits up to `waitMs` until
+    // each is taken or refused, and adds a line naming each refused one to `refused`.
+    virtual void AwaitJobs(int /*waitMs*/, std::vector<std::string>& /*refused*/) {}
+    virtual int UnconfirmedJobs() { return 0; }
 };
 
 // Opens the port named by QSPOOL_LPT1 (or LPT1.PRN in the current directory). A port that
@@ -32,6 +52,9 @@ void SetPrinterPort(PrinterPort* port);  // tests: a recording port; nullptr: th
 uint8_t PrinterStatusByte();
 // A tested write: a failure ends the program with the run-time I/O error, terminal restored.
 void PrinterWrite(std::string_view bytes);
+void PrinterWriteControl(std::string_view bytes);
+// At the start of each document's copies, before any of its bytes.
+void PrinterDocumentLayout(const DocumentLayout& layout);
 void PrinterFlush();
 // True, with its device and inode, when the port writes to a file on disk: that file must never
 // be printed, or each line printed would be read back again.
@@ -39,4 +62,5 @@ bool PrinterFileIdentity(uint64_t& device, uint64_t& inode);
 // Around the copies of one document (the main loop); EndDocument also runs on every way out.
 void PrinterBeginDocument(const char* title);
 void PrinterEndDocument();
+// The last flush; a failure ends the program with the run-time I/O error.
 void ClosePrinterPort();

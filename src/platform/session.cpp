@@ -45,6 +45,8 @@ class SessionDisplay : public DisplayAdapter {
 };
 SessionDisplay gSessionDisplay;
 
+}  // namespace
+
 void WriteStderr(const char* text, std::size_t n) {
     while (n > 0) {
         ssize_t done = write(STDERR_FILENO, text, n);
@@ -53,6 +55,8 @@ void WriteStderr(const char* text, std::size_t n) {
         n -= static_cast<std::size_t>(done);
     }
 }
+
+namespace {
 
 // Restoring the terminal from a signal handler calls ncurses, which is not async-signal safe.
 // The alternative, a flag checked by the main loop, would leave a program blocked in a key wait
@@ -123,7 +127,8 @@ void SetSaveScreenOnExit(bool saveScreen) {
 }
 
 void ExitProgram(int code) {
-    if (!gEnding) {
+    bool closing = !gEnding;
+    if (closing) {
         gEnding = true;
         SpeakerSilence();
         // A printer failure here ends the program as a run-time error instead.
@@ -131,6 +136,8 @@ void ExitProgram(int code) {
     }
     StdoutFlush();
     RestoreTerminal(gSaveScreenOnExit != 0);
+    // A job the printer refused was not printed: the run did not succeed.
+    if (closing && !ConfirmPrinterJobs() && code == 0) code = 160;
     std::exit(code);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/encoding_check.h"
 #include "common/glyphs.h"
 #include "common/line_reader.h"
 #include "common/screen_layout.h"
@@ -203,9 +204,17 @@ void ScanDocument() {
 
     LineReader reader;
     OpenDocument(reader, buffer.get());
-    while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone) CountScannedLine();
+    EncodingCheck encoding;
+    while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone) {
+        CountScannedLine();
+        CheckEncoding(encoding, gRun.CurrentLine);
+        // A full-length line may have been cut by the reader in the middle of a character; any
+        // other line ended at a line end, which no character may straddle.
+        if (gRun.CurrentLine.size() < kLineMax) CheckEncoding(encoding, "\n");
+    }
     gScannedBytes = reader.FileOffset;
     ReaderClose(reader);
+    gRun.DocumentEncoding = DecidedEncoding(encoding);
 
     gScannedLines = gRun.DocumentLines;
     gRun.TotalPages = gRun.PagesLeft;
@@ -214,6 +223,9 @@ void ScanDocument() {
 
 void PrintDocumentCopy(CommandPoll pollCommands) {
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
+    // The margin is counted on top of the width, as the widest line a copy can send.
+    PrinterDocumentLayout(
+        {gRun.DocumentEncoding, gSettings.PageLength, gSettings.PageWidth + gSettings.LeftMargin});
     StartCopy();
     LineReader reader;
     OpenDocument(reader, buffer.get());

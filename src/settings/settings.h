@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/kit/cp437.h"
 #include "platform/kit/kit.h"
 
 struct Settings {
@@ -52,6 +53,7 @@ struct RunState {
     std::string DocumentSizeText;
     std::string DocumentDateText = std::string(9, ' ');
     double PrintTimeEstimate = 0;
+    TextEncoding DocumentEncoding = TextEncoding::Cp437;  // decided by the scan
 
     // The document waiting next.
     std::string NextName;

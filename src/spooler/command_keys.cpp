@@ -120,8 +120,8 @@ void ConfirmAbort() {
     if (ReadYesNo() == 'Y') {
         gRun.AbortRequested = 1;
         if (PrinterHasOutput()) {
-            PrinterWrite(kPrinterEsc);
-            PrinterWrite(kPrinterCancel);
+            PrinterWriteControl(kPrinterEsc);
+            PrinterWriteControl(kPrinterCancel);
         }
     }
     CloseWindow();
@@ -135,7 +135,7 @@ void ConfirmQuit() {
         return;
     }
     if (PrinterHasOutput()) {
-        PrinterWrite(kPrinterCancel);
+        PrinterWriteControl(kPrinterCancel);
         PrinterWrite(kPrinterFormFeed);
         std::string line = kPrinterFormFeed;
         PrintLine(line, gRun, gSettings);

@@ -105,6 +105,83 @@ class CupsTestServer {
         return Tool({"lpadmin", "-p", queue, "-v", "file://" + DeviceFile(queue), "-P", ppd, "-E"});
     }
 
+    // Adds an enabled queue kept by a small backend that saves each job's bytes (read like
+    // AddQueue's) and the content type it finally got (JobTypes). `printerFormat` is what the
+    // printer takes: "application/pdf" for a PDF printer (text then goes through CUPS's text
+    // filter and its PDF filter), "text/plain" for one that takes text as it comes.
+    // `backendEpilogue` runs after the bytes are saved (for example "exit 1"). `pageSize` is
+    // the queue's default, A4 or Letter, with 18-point margins.
+    bool AddBackendQueue(const std::string& queue, const std::string& printerFormat,
+                         const std::string& backendEpilogue = "",
+                         const std::string& pageSize = "A4") {
+        std::string backend = dir_ + "/bin/backend/qstest";
+        cups_test::WriteWholeFile(
+            backend,
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && exit 0\n"
+            "umask 022\n"
+            "queue=${DEVICE_URI#qstest:/}\n"
+            "name=$queue-$(printf %06d \"$1\")\n"
+            "if [ -n \"$6\" ]; then src=\"$6\"; else src=-; fi\n"
+            "cat \"$src\" > \"" +
+                dir_ + "/jobs/$name\"\n" + "printf %s \"$FINAL_CONTENT_TYPE\" > \"" + dir_ +
+                "/types/$name\"\n" + ". \"" + dir_ + "/epilogue-$queue\"\n" + "exit 0\n",
+            0755);
+        cups_test::WriteWholeFile(dir_ + "/epilogue-" + queue, backendEpilogue + "\n");
+        std::string wrapper =
+            printerFormat == "application/pdf" ? "application/vnd.cups-pdf" : printerFormat;
+        std::string ppd = dir_ + "/" + queue + ".ppd";
+        cups_test::WriteWholeFile(
+            ppd,
+            "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+            "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
+            "*PCFileName: \"QSBACK.PPD\"\n*Manufacturer: \"Test\"\n"
+            "*Product: \"(Test printer)\"\n*ModelName: \"Test printer\"\n"
+            "*ShortNickName: \"Test printer\"\n*NickName: \"Test printer\"\n"
+            "*PSVersion: \"(3010.000) 0\"\n"
+            "*cupsFilter2: \"" +
+                wrapper + " " + printerFormat + " 0 -\"\n" +
+                "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup "
+                "*PageSize\n*DefaultPageSize: " +
+                pageSize +
+                "\n*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                "*PageSize Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+                "*CloseUI: *PageSize\n"
+                "*OpenUI *PageRegion/Media Size: PickOne\n*OrderDependency: 10 AnySetup "
+                "*PageRegion\n*DefaultPageRegion: " +
+                pageSize +
+                "\n*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                "*PageRegion Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+                "*CloseUI: *PageRegion\n*DefaultImageableArea: " +
+                pageSize +
+                "\n*ImageableArea A4/A4: \"18 18 577 824\"\n"
+                "*ImageableArea Letter/US Letter: \"18 18 594 774\"\n"
+                "*DefaultPaperDimension: " +
+                pageSize +
+                "\n*PaperDimension A4/A4: \"595 842\"\n"
+                "*PaperDimension Letter/US Letter: \"612 792\"\n");
+        return Tool({"lpadmin", "-p", queue, "-v", "qstest:/" + queue, "-P", ppd, "-E"});
+    }
+
+    // The final content type of each job of a queue made by AddBackendQueue, in job order.
+    std::vector<std::string> JobTypes(const std::string& queue) const {
+        std::vector<std::string> types;
+        for (const std::string& name : JobFiles("/types/", queue)) {
+            types.push_back(cups_test::ReadWholeFile(name));
+        }
+        return types;
+    }
+
+    // How many requests of an IPP operation ("Get-Printer-Attributes") the server has logged.
+    int RequestCount(const std::string& operation) const {
+        std::istringstream log(cups_test::ReadWholeFile(dir_ + "/log/access_log"));
+        int count = 0;
+        for (std::string line; std::getline(log, line);) {
+            if (line.find(" " + operation + " ") != std::string::npos) ++count;
+        }
+        return count;
+    }
+
     // Runs a CUPS client program (lpadmin, cupsdisable, lpstat, ...) against this server.
     bool Tool(const std::vector<std::string>& args, std::string* output = nullptr) const {
         std::string capture = dir_ + "/tool.out";
@@ -148,15 +225,22 @@ class CupsTestServer {
 
     // The bytes of every job the queue has printed, in job order.
     std::vector<std::string> JobBytes(const std::string& queue) const {
+        std::vector<std::string> jobs;
+        for (const std::string& name : JobFiles("/jobs/", queue)) {
+            jobs.push_back(cups_test::ReadWholeFile(name));
+        }
+        return jobs;
+    }
+
+    // The path of the file a job of a queue left in jobs/, in job order.
+    std::vector<std::string> JobFiles(const std::string& sub, const std::string& queue) const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/jobs")) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ + sub)) {
             std::string name = entry.path().filename().string();
             if (name.starts_with(queue + "-")) names.push_back(entry.path().string());
         }
         std::sort(names.begin(), names.end());
-        std::vector<std::string> jobs;
-        for (const std::string& name : names) jobs.push_back(cups_test::ReadWholeFile(name));
-        return jobs;
+        return names;
     }
 
     std::string ErrorLog() const { return cups_test::ReadWholeFile(dir_ + "/log/error_log"); }
@@ -188,18 +272,26 @@ class CupsTestServer {
         dir_ = pattern;
         // cupsd runs its filters as an unprivileged user, which must reach the files here.
         chmod(dir_.c_str(), 0755);
-        for (const char* sub : {"/bin", "/bin/filter", "/bin/daemon", "/spool", "/cache", "/state",
-                                "/log", "/jobs"}) {
+        for (const char* sub : {"/bin", "/bin/filter", "/bin/backend", "/bin/daemon", "/spool",
+                                "/cache", "/state", "/log", "/jobs", "/types"}) {
             std::filesystem::create_directory(dir_ + sub);
             chmod((dir_ + sub).c_str(), 0755);
         }
         chmod((dir_ + "/jobs").c_str(), 0777);
+        chmod((dir_ + "/types").c_str(), 0777);
         std::error_code ec;
         std::filesystem::create_symlink("/usr/lib/cups/daemon/cups-exec",
                                         dir_ + "/bin/daemon/cups-exec", ec);
+        // CUPS's own text and PDF filters (Debian package cups-filters), for queues that print
+        // text as PDF.
+        for (const char* filter : {"texttopdf", "pdftopdf"}) {
+            std::filesystem::create_symlink(std::string("/usr/lib/cups/filter/") + filter,
+                                            dir_ + "/bin/filter/" + filter, ec);
+        }
         cups_test::WriteWholeFile(dir_ + "/cupsd.conf", "Listen " + Socket() +
                                                             "\n"
                                                             "LogLevel warn\n"
+                                                            "AccessLogLevel all\n"
                                                             "Browsing No\n"
                                                             "WebInterface No\n"
                                                             "DefaultAuthType None\n"

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+// How a document's bytes stand for characters: one code-page-437 byte each, or UTF-8.
+enum class TextEncoding { Cp437, Utf8 };
+
 // Unicode code point of each byte, the glyphs for 1-31 and 127 included.
 extern const char32_t kCp437ToUnicode[256];
 // The byte as UTF-8 text.
