@@ -308,8 +308,17 @@ void CupsPrinter::DecideFormat() {
         text_ = !rawQueue && cupsCheckDestSupported(server_, dest_, info, "document-format",
                                                     CUPS_FORMAT_TEXT) != 0;
     }
+    if (!text_) return;
+    // The user's own default for the queue (lpoptions), else the queue's; libcups's own
+    // default-media call looks only at the first and otherwise assumes Letter.
+    const char* media = cupsGetOption("media", dest_->num_options, dest_->options);
+    if (media == nullptr) {
+        ipp_attribute_t* queueDefault = cupsFindDestDefault(server_, dest_, info, "media");
+        if (queueDefault != nullptr) media = ippGetString(queueDefault, 0, nullptr);
+    }
     cups_size_t size{};
-    if (text_ && cupsGetDestMediaDefault(server_, dest_, info, 0, &size) != 0) {
+    if ((media != nullptr && cupsGetDestMediaByName(server_, dest_, info, media, 0, &size) != 0) ||
+        cupsGetDestMediaDefault(server_, dest_, info, 0, &size) != 0) {
         haveMedia_ = true;
         media_ = {size.media, size.width, size.length, size.left,
                   size.right, size.top,   size.bottom};

@@ -1,13 +1,16 @@
 // qspool printing to a CUPS queue on a private cupsd: the bytes a port would get, one job per
 // document; the sensor's window for a stopped queue or an empty paper tray; a server that goes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "e2e/harness.h"
 #include "support/cups_test_server.h"
+#include "support/pdf_text.h"
 
 namespace {
 
@@ -102,21 +105,26 @@ TEST_F(CupsRunTest, StoppedQueueOpensTheErrorWindowAndEscResumesWhenEnabled) {
 }
 
 TEST_F(CupsRunTest, PaperOutReportedByTheQueueOpensTheErrorWindow) {
-    ASSERT_TRUE(server.AddQueue("dry", "echo 'STATE: +media-empty-error' >&2"));
-    // A first job lets the filter report the empty tray.
-    ASSERT_TRUE(server.Tool({"lp", "-d", "dry", "-o", "raw", cwd.File("B.TXT")}));
-    ASSERT_TRUE(server.WaitForJobsDone("dry"));
     std::string port = PortBytes({"A.TXT"}, true);
+    // Driverless printers report an empty tray as a warning while they wait for paper.
+    for (const char* reason : {"media-empty-error", "media-empty-warning"}) {
+        SCOPED_TRACE(reason);
+        std::string queue = std::string("dry") + (reason[12] == 'e' ? "1" : "2");
+        ASSERT_TRUE(server.AddQueue(queue, std::string("echo 'STATE: +") + reason + "' >&2"));
+        // A first job lets the filter report the empty tray.
+        ASSERT_TRUE(server.Tool({"lp", "-d", queue, "-o", "raw", cwd.File("B.TXT")}));
+        ASSERT_TRUE(server.WaitForJobsDone(queue));
 
-    TerminalSession session(QSPOOL_BIN, Options({"A.TXT"}, "cups:dry", true));
-    ASSERT_TRUE(session.WaitForText("Printer ERROR")) << DescribeScreen(session);
-    session.SendText("s");  // sensor off: the held line and the rest go out
-    ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
-    EXPECT_EQ(session.ExitCode(), 0);
+        TerminalSession session(QSPOOL_BIN, Options({"A.TXT"}, "cups:" + queue, true));
+        ASSERT_TRUE(session.WaitForText("Printer ERROR")) << DescribeScreen(session);
+        session.SendText("s");  // sensor off: the held line and the rest go out
+        ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+        EXPECT_EQ(session.ExitCode(), 0);
 
-    std::vector<std::string> jobs = JobsAfterRun("dry");
-    ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[1], port);
+        std::vector<std::string> jobs = JobsAfterRun(queue);
+        ASSERT_EQ(jobs.size(), 2u);
+        EXPECT_EQ(jobs[1], port);
+    }
 }
 
 TEST_F(CupsRunTest, QuitFinishesTheJobWithTheQuitBytes) {
@@ -188,6 +196,206 @@ TEST_F(CupsRunTest, SensorTestAsksTheQueue) {
         EXPECT_NE(result.output.find(c.verdict), std::string::npos) << result.output;
         EXPECT_EQ(result.exitCode, 1);
     }
+}
+
+// Queues that print text as a PDF printer would: CUPS's text filter lays out each page.
+class CupsTextRunTest : public CupsRunTest {
+  protected:
+    void SetUp() override {
+        CupsRunTest::SetUp();
+        if (IsSkipped()) return;
+        if (access("/usr/lib/cups/filter/texttopdf", X_OK) != 0 || !glyphs.Loaded()) {
+            GTEST_SKIP() << "cups-filters, poppler-utils or a monospace font is missing";
+        }
+    }
+
+    RunOptions TextOptions(const std::vector<std::string>& args, const std::string& printer,
+                           const TestConfig& config) {
+        cwd.Write("QSCONFIG.CFG", ConfigRecordBytes(config));
+        RunOptions options = Options(args, printer, config.sensor != 0);
+        cwd.Write("QSCONFIG.CFG", ConfigRecordBytes(config));
+        return options;
+    }
+
+    // The pages a printer gets from the same run on a file port: the printed lines of each
+    // page (those that show anything), as pdftotext shows them from the filter's PDF.
+    std::vector<std::vector<std::string>> PortPages(const std::vector<std::string>& args,
+                                                    const TestConfig& config) {
+        std::string name = "pages-" + std::to_string(++portRuns) + ".out";
+        TerminalSession session(QSPOOL_BIN, TextOptions(args, cwd.File(name), config));
+        EXPECT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+        std::string bytes = cwd.Read(name);
+        std::vector<std::vector<std::string>> pages(1);
+        std::size_t start = 0;
+        for (std::size_t end; start < bytes.size(); start = end + 2) {
+            end = bytes.find("\r\n", start);
+            if (end == std::string::npos) end = bytes.size();
+            std::string line = bytes.substr(start, end - start);
+            for (std::size_t ff; (ff = line.find('\f')) != std::string::npos;) {
+                std::string before = glyphs.GlyphText(line.substr(0, ff));
+                if (!before.empty()) pages.back().push_back(before);
+                pages.emplace_back();
+                line.erase(0, ff + 1);
+            }
+            std::string shown = glyphs.GlyphText(line);
+            if (!shown.empty()) pages.back().push_back(shown);
+        }
+        while (!pages.empty() && pages.back().empty()) pages.pop_back();
+        return pages;
+    }
+
+    std::string PdfOfLastJob(const std::string& queue) {
+        EXPECT_TRUE(server.WaitForJobsDone(queue)) << server.ErrorLog();
+        std::vector<std::string> files = server.JobFiles("/jobs/", queue);
+        return files.empty() ? "" : files.back();
+    }
+
+    pdf_text::GlyphMap glyphs;
+};
+
+// A report of three pages of 80-character lines, with words that show where a line was cut.
+std::string Report(int lines) {
+    std::string text;
+    for (int i = 1; i <= lines; ++i) {
+        std::string line = "row " + std::to_string(1000 + i).substr(1) + " of the quarterly report";
+        while (line.size() < 76) line += " data";
+        line.resize(76);
+        text += line + " end\n";
+    }
+    return text;
+}
+
+TEST_F(CupsTextRunTest, ThreeQspoolPagesAreThreeSheetsWithTheirLines) {
+    ASSERT_TRUE(server.AddBackendQueue("a4", "application/pdf", "", "A4"));
+    ASSERT_TRUE(server.AddBackendQueue("letter", "application/pdf", "", "Letter"));
+    cwd.Write("R.TXT", Report(150));
+    const struct {
+        const char* name;
+        const char* queue;
+        const char* size;
+        TestConfig config;
+    } cases[] = {
+        {"A4", "a4", "595 x 842", {.sensor = 0, .saveScreen = 0}},
+        {"Letter, page numbers and stamp",
+         "letter",
+         "612 x 792",
+         {.sensor = 0, .saveScreen = 0, .pageNumbers = 1, .dateTime = 1}},
+        {"A4, left margin and watch edge",
+         "a4",
+         "595 x 842",
+         {.sensor = 0, .saveScreen = 0, .pageNumbers = 1, .watchEdge = 1, .leftMargin = 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<std::string>> expected = PortPages({"R.TXT"}, c.config);
+        ASSERT_EQ(expected.size(), 3u);
+
+        TerminalSession session(QSPOOL_BIN,
+                                TextOptions({"R.TXT"}, std::string("cups:") + c.queue, c.config));
+        ASSERT_TRUE(session.WaitForExit(30000)) << DescribeScreen(session);
+        EXPECT_EQ(session.ExitCode(), 0) << session.RawOutput();
+        std::string pdf = PdfOfLastJob(c.queue);
+        EXPECT_EQ(server.JobTypes(c.queue).back(), "application/pdf");
+        EXPECT_EQ(pdf_text::Info(pdf, "Pages"), "3");
+        EXPECT_TRUE(pdf_text::Info(pdf, "Page size").starts_with(c.size))
+            << pdf_text::Info(pdf, "Page size");
+        std::vector<std::vector<std::string>> sheets = pdf_text::PageLines(pdf);
+        ASSERT_EQ(sheets.size(), 3u);
+        for (std::size_t page = 0; page < 3; ++page) {
+            ASSERT_EQ(sheets[page].size(), expected[page].size()) << "sheet " << page + 1;
+            for (std::size_t line = 0; line < expected[page].size(); ++line) {
+                // The time of printing differs between the two runs by a second or so.
+                if (expected[page][line].find(glyphs.GlyphText("Printed:")) != std::string::npos) {
+                    continue;
+                }
+                EXPECT_EQ(sheets[page][line], expected[page][line])
+                    << "sheet " << page + 1 << " line " << line + 1;
+            }
+        }
+    }
+}
+
+TEST_F(CupsTextRunTest, Utf8AndCodePage437DocumentsPrintTheirCharacters) {
+    ASSERT_TRUE(server.AddBackendQueue("pdf", "application/pdf"));
+    cwd.Write("U.TXT", "Caf\xC3\xA9 na\xC3\xAFve \xE2\x95\x90\xE2\x95\x90 r\xC3\xA9sum\xC3\xA9\n");
+    cwd.Write("C.TXT", "Caf\x82 na\x8Bve \xCD\xCD r\x82sum\x82\n");
+    TestConfig config{.sensor = 0, .saveScreen = 0};
+    TerminalSession session(QSPOOL_BIN, TextOptions({"U.TXT", "C.TXT"}, "cups:pdf", config));
+    ASSERT_TRUE(session.WaitForExit(30000)) << DescribeScreen(session);
+    EXPECT_EQ(session.ExitCode(), 0) << session.RawOutput();
+    ASSERT_TRUE(server.WaitForJobsDone("pdf"));
+    std::vector<std::string> files = server.JobFiles("/jobs/", "pdf");
+    ASSERT_EQ(files.size(), 2u);
+    const std::string expected =
+        glyphs.GlyphText("Caf\xC3\xA9 na\xC3\xAFve \xE2\x95\x90\xE2\x95\x90 r\xC3\xA9sum\xC3\xA9");
+    for (const std::string& pdf : files) {
+        std::vector<std::vector<std::string>> sheets = pdf_text::PageLines(pdf);
+        ASSERT_EQ(sheets.size(), 1u) << pdf;
+        ASSERT_FALSE(sheets[0].empty());
+        EXPECT_EQ(sheets[0][0], expected) << pdf;
+    }
+}
+
+TEST_F(CupsRunTest, ARefusedJobIsReportedAfterTheScreenIsBackWithExitStatus160) {
+    ASSERT_TRUE(server.AddBackendQueue("refusing", "text/plain",
+                                       "echo 'ERROR: Unable to add document to print job.' >&2"));
+    ASSERT_TRUE(server.AddBackendQueue("broken", "text/plain", "exit 1"));
+    const struct {
+        const char* queue;
+        const char* reason;
+    } cases[] = {
+        {"refusing", "Unable to add document to print job."},
+        {"broken", "(job "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue);
+        TerminalSession session(QSPOOL_BIN,
+                                Options({"A.TXT", "B.TXT"}, std::string("cups:") + c.queue, true));
+        ASSERT_TRUE(session.WaitForExit(45000)) << DescribeScreen(session);
+        EXPECT_EQ(session.ExitCode(), 160);
+        EXPECT_FALSE(session.AltScreenActive());
+        const std::string& out = session.RawOutput();
+        for (const char* document : {"A.TXT", "B.TXT"}) {
+            std::string head =
+                std::string("qspool: ") + document + ": not printed by cups:" + c.queue;
+            std::size_t at = out.find(head);
+            ASSERT_NE(at, std::string::npos) << out;
+            std::string line = out.substr(at, out.find('\n', at) - at);
+            EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+            // Written once the terminal is back: after the alternate screen was left.
+            EXPECT_GT(at, out.rfind("\x1b[?1049l")) << out;
+        }
+        server.Tool({"cancel", "-a", c.queue});
+    }
+}
+
+TEST_F(CupsRunTest, ALongRunCostsTheServerAFewRequestsASecond) {
+    ASSERT_TRUE(server.AddBackendQueue("plain", "text/plain"));
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) text += "line " + std::to_string(i) + "\n";
+    cwd.Write("LONG.TXT", text);
+    int before = 0;
+    for (const char* operation : {"Get-Printer-Attributes", "Get-Job-Attributes",
+                                  "CUPS-Get-Default", "Create-Job", "Send-Document"}) {
+        before += server.RequestCount(operation);
+    }
+    auto start = std::chrono::steady_clock::now();
+    TerminalSession session(QSPOOL_BIN, Options({"LONG.TXT"}, "cups:plain", true));
+    ASSERT_TRUE(session.WaitForExit(120000)) << DescribeScreen(session);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(session.ExitCode(), 0) << session.RawOutput();
+    ASSERT_TRUE(server.WaitForJobsDone("plain"));
+    std::string printed = server.JobBytes("plain").back();
+    EXPECT_NE(printed.find("line 20000\r\n"), std::string::npos);
+    int asked = -before;
+    for (const char* operation : {"Get-Printer-Attributes", "Get-Job-Attributes",
+                                  "CUPS-Get-Default", "Create-Job", "Send-Document"}) {
+        asked += server.RequestCount(operation);
+    }
+    // The constant: finding the queue and its details, the job and its document, and
+    // following the job to its end.
+    EXPECT_LE(asked, static_cast<int>(seconds * 4) + 12) << seconds << " s";
 }
 
 }  // namespace
