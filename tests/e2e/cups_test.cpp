@@ -336,6 +336,33 @@ TEST_F(CupsTextRunTest, Utf8AndCodePage437DocumentsPrintTheirCharacters) {
     }
 }
 
+TEST_F(CupsRunTest, AbortAndQuitOnATextQueueSendNoControlBytes) {
+    ASSERT_TRUE(server.AddBackendQueue("plain", "text/plain"));
+    const struct {
+        const char* key;
+        const char* question;
+        const char* tail;  // how the job ends
+    } cases[] = {
+        {"a", "abort this document ? (Y/N)", "\r\n\f"},
+        {"q", "quit ? (Y/N)", "\f\f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        TerminalSession session(QSPOOL_BIN, Options({"C.TXT"}, "cups:plain", false));
+        session.SendText("-");  // slow lines, so that the key lands mid-document
+        ASSERT_TRUE(session.WaitForText("line 003")) << DescribeScreen(session);
+        session.SendText(c.key);
+        ASSERT_TRUE(session.WaitForText(c.question)) << DescribeScreen(session);
+        session.SendText("y");
+        ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+        EXPECT_EQ(session.ExitCode(), 0);
+        std::string job = JobsAfterRun("plain").back();
+        EXPECT_NE(job.find("line 003\r\n"), std::string::npos) << job;
+        EXPECT_EQ(job.find_first_of("\x1b\x18"), std::string::npos) << job;
+        EXPECT_TRUE(job.ends_with(c.tail)) << ::testing::PrintToString(job);
+    }
+}
+
 TEST_F(CupsRunTest, ARefusedJobIsReportedAfterTheScreenIsBackWithExitStatus160) {
     ASSERT_TRUE(server.AddBackendQueue("refusing", "text/plain",
                                        "echo 'ERROR: Unable to add document to print job.' >&2"));

@@ -58,6 +58,42 @@ TEST_F(PrintLoopTest, ScanDecidesThePageMode) {
     EXPECT_EQ(ScreenText(12, 3, 12), "\xB5 Doc path: ");
 }
 
+TEST_F(PrintLoopTest, ScanDecidesTheEncodingThatThePrinterIsGiven) {
+    const std::string accent = "\xC3\xA9";
+    // A character whose bytes the reader delivers in two pieces: a line cut at 255 bytes, and
+    // the end of the reader's 5,120-byte block.
+    std::string cutLine = std::string(254, 'x') + accent + "\n";
+    std::string acrossBlocks = std::string(kDocumentBufferSize - 1, 'y') + accent + "\n";
+    for (std::size_t at = 100; at < kDocumentBufferSize; at += 100) acrossBlocks[at] = '\n';
+    const struct {
+        const char* what;
+        std::string text;
+        TextEncoding expected;
+    } cases[] = {
+        {"ASCII", "plain\n", TextEncoding::Cp437},
+        {"UTF-8", "na" + accent + "ve\n", TextEncoding::Utf8},
+        {"code page 437", "na\x8Bve \xCD\xCD\n", TextEncoding::Cp437},
+        {"character cut with a long line", cutLine, TextEncoding::Utf8},
+        {"character across two blocks", acrossBlocks, TextEncoding::Utf8},
+        {"character split by a line end", "\xC3\n\xA9\n", TextEncoding::Cp437},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gSettings.PageLength = 50;
+        gSettings.PageWidth = 70;
+        gSettings.LeftMargin = 4;
+        gRun.PageMode = kPageModeUnknown;
+        fake.printer.layout = {};
+        UseDocument("DOC.TXT", c.text);
+        PrintDocument();
+        gSettings.Copies = 1;
+        EXPECT_EQ(gRun.DocumentEncoding, c.expected);
+        EXPECT_EQ(fake.printer.layout.encoding, c.expected);
+        EXPECT_EQ(fake.printer.layout.pageLength, 50);
+        EXPECT_EQ(fake.printer.layout.lineWidth, 74);
+    }
+}
+
 TEST_F(PrintLoopTest, ManualPagesWithoutFurniture) {
     UseDocument("DOC.TXT", NumberedLines(130));
     ScanDocument();

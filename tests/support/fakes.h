@@ -45,8 +45,10 @@ class RecordingPrinter : public PrinterPort {
         ++statusQueries;
         return status;
     }
+    DocumentLayout layout;  // the last one the print loop gave
     bool Write(const char* data, std::size_t n) override;
     bool Flush() override { return !failWrites; }
+    void SetDocumentLayout(const DocumentLayout& given) override { layout = given; }
     int RuntimeErrorCode() const override { return 101; }
     const char* FailureReason() const override { return "Disk write error"; }
     const char* DeviceName() const override { return "test printer"; }
