@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/standard_options.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/session.h"
@@ -10,9 +11,34 @@ namespace {
 
 constexpr std::size_t kTextMax = 255;
 
+void WriteCheckUsage() {
+    StdoutWriteLine("Usage: qscheck");
+    StdoutWriteLine(
+        "Lists the environment until an entry mentions QSPOOL, the variable that names");
+    StdoutWriteLine("the directory where qspool and qssetup look for QSCONFIG.CFG.");
+    StdoutWriteLine();
+    StdoutWriteLine("  -h, --help     Show this text");
+    StdoutWriteLine("  -V, --version  Show the version");
+    StdoutWriteLine();
+    StdoutWriteLine("See qscheck(1).");
+}
+
 }  // namespace
 
-int main() {
+// Any other parameters are ignored: the checker takes none.
+int main(int argc, char** argv) {
+    switch (FindStandardOption(argc, argv)) {
+        case StandardOption::Help:
+            WriteCheckUsage();
+            StdoutFlush();
+            return 0;
+        case StandardOption::Version:
+            StdoutWriteLine(VersionLine("qscheck"));
+            StdoutFlush();
+            return 0;
+        case StandardOption::None:
+            break;
+    }
     // Only for SIGPIPE and the heap handler: qscheck | head must still end with 0.
     StartSession();
     StdoutWriteLine();

@@ -76,6 +76,17 @@ void StderrWarning(std::string_view subject, std::string_view reason) {
     WriteAll(STDERR_FILENO, line);
 }
 
+bool StdoutIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+void StderrWriteLine(std::string_view text) {
+    StdoutFlush();
+    std::string line(text);
+    line.push_back('\n');
+    WriteAll(STDERR_FILENO, line);
+}
+
 uint8_t ConsoleReadKey() {
     constexpr uint8_t kEndOfInput = 13;  // the wait ends as if Enter had been pressed
     StdoutFlush();

@@ -313,6 +313,10 @@ void PrinterEndDocument() {
     if (!port.Flush()) FailPrinter(port);
 }
 
+std::string PrinterDeviceName() {
+    return ActivePort().DeviceName();
+}
+
 void ClosePrinterPort() {
     PrinterEndDocument();
     if (gOpened == nullptr) return;

@@ -64,3 +64,5 @@ void PrinterBeginDocument(const char* title);
 void PrinterEndDocument();
 // The last flush; a failure ends the program with the run-time I/O error.
 void ClosePrinterPort();
+// What stands for LPT1, as the user named it (LPT1.PRN, a device, |command, cups:queue).
+std::string PrinterDeviceName();

@@ -13,11 +13,13 @@
 #include "platform/kit/kit.h"
 #include "platform/platform_private.h"
 #include "platform/printer_port.h"
+#include "platform/standard_input.h"
 #include "platform/terminal.h"
 
 namespace {
 
 volatile sig_atomic_t gSaveScreenOnExit = 1;
+void (*gClosingReport)() = nullptr;
 bool gEnding = false;  // set once a way out has begun, so a failure on the way cannot loop
 
 struct sigaction gOldInt;
@@ -66,6 +68,7 @@ void EndOnSignal(int sig) {
     SpeakerSilence();
     ConsoleRestoreModes();
     TerminalEnd(gSaveScreenOnExit != 0);
+    RemoveSpooledInput();
     _exit(128 + sig);
 }
 
@@ -122,6 +125,19 @@ void RestoreTerminal(bool saveScreen) {
     TerminalEnd(saveScreen);
 }
 
+void SetClosingReport(void (*report)()) {
+    gClosingReport = report;
+}
+
+// Once only: a failure inside the report must not report again.
+void WriteClosingReport() {
+    void (*report)() = gClosingReport;
+    gClosingReport = nullptr;
+    if (report == nullptr) return;
+    report();
+    StdoutFlush();
+}
+
 void SetSaveScreenOnExit(bool saveScreen) {
     gSaveScreenOnExit = saveScreen ? 1 : 0;
 }
@@ -138,6 +154,7 @@ void ExitProgram(int code) {
     RestoreTerminal(gSaveScreenOnExit != 0);
     // A job the printer refused was not printed: the run did not succeed.
     if (closing && !ConfirmPrinterJobs() && code == 0) code = 160;
+    WriteClosingReport();
     std::exit(code);
 }
 
@@ -151,6 +168,7 @@ void RuntimeError(int code, std::string_view reason) {
     if (inRuntimeError) {
         // A second failure while ending: report it and leave without further clean-up.
         WriteStderr(line, length);
+        RemoveSpooledInput();
         _exit(code);
     }
     inRuntimeError = true;
@@ -162,5 +180,6 @@ void RuntimeError(int code, std::string_view reason) {
     StdoutFlush();
     RestoreTerminal(gSaveScreenOnExit != 0);
     WriteStderr(line, length);
+    WriteClosingReport();
     std::exit(code);
 }

@@ -20,3 +20,6 @@ void RestoreTerminal(bool saveScreen);
 [[noreturn]] void RuntimeError(int code, std::string_view reason);
 // Which way RestoreTerminal goes when the program ends by a path that does not say.
 void SetSaveScreenOnExit(bool saveScreen);
+// Called once on the way out, after the terminal is restored (ExitProgram, RuntimeError):
+// what the program has to say last on standard output. nullptr: nothing.
+void SetClosingReport(void (*report)());

@@ -275,7 +275,10 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
     buffer.reset();
     PrinterFlush();
     Delay(kCopyEndPauseMs);
-    if (gSettings.OutputToPrinter && gRun.OutputLines > 0) PrinterFormFeed();
+    if (gSettings.OutputToPrinter && gRun.OutputLines > 0) {
+        PrinterFormFeed();
+        gRun.PagesPrinted += gRun.PageCounter + 1;  // the pages broken and the one just ended
+    }
     PrinterFlush();
     WindowClear();
 }
@@ -395,7 +398,7 @@ void ReportFatalError(int code, std::string_view path) {
     std::string message = "ERROR: " + std::to_string(code) + " - " + FatalErrorMessage(code);
     if (!path.empty()) message += " (" + std::string(path) + ")";
     message += ". qspool halted.";
-    StdoutWriteLine(message);
+    StderrWriteLine(message);
     // An exit code is one byte: a code that would wrap to 0 must not read as success.
     ExitProgram(code > 0 && code <= 255 ? code : 255);
 }

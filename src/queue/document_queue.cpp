@@ -160,6 +160,7 @@ void DropNextDocument() {
     ListNode* node = ListCurrent(DocumentQueue);
     if (!DocumentQueue.HasCurrent || node == nullptr) return;
     --gRun.QueueCount;
+    ++gRun.DocumentsRemoved;
     ListGoTo(NodeNext(node));
 }
 

@@ -126,8 +126,8 @@ void ReadConfigFile(std::string_view path, const ConfigMessages& messages) {
                                              " is shorter than one record of 15 bytes)");
     }
     if (result != 0) {
-        StdoutWriteLine();
-        StdoutWriteLine(messages.ReadError);
+        StderrWriteLine();
+        StderrWriteLine(messages.ReadError);
         Delay(kReadErrorPauseMs);
         return;
     }

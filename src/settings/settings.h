@@ -77,6 +77,13 @@ struct RunState {
     int16_t NextBarColumn = 21;
     char DocumentPhase = 'B';  // 'B' while the lines of a copy print, 'E' after the last
     int32_t AdjustedLines = 0;
+
+    // What the run did, for the closing summary.
+    int32_t DocumentsPrinted = 0;    // every copy printed to its end
+    int32_t DocumentsAborted = 0;    // key A
+    int32_t DocumentsRemoved = 0;    // key N: deleted from the queue before their turn
+    int32_t PagesPrinted = 0;        // pages sent to the printer, all copies
+    uint8_t DocumentUnfinished = 0;  // a document was taken and its copies are not done
 };
 
 extern Settings gSettings;

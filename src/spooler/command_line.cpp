@@ -32,7 +32,7 @@ char SwitchChar(std::string_view word, size_t index) {
 template <typename Field>
 void ApplyNumberSwitch(std::string_view word, Field& field, int32_t low, int32_t high) {
     int32_t value = SwitchValue(word);
-    if (value < low || value > high) ReportOutOfRange(word);
+    if (value < low || value > high) ReportOutOfRange(word, low, high);
     field = static_cast<Field>(value);
 }
 
@@ -52,15 +52,15 @@ void EnterDesqviewMode() {
     gRun.DvPresent = DvCheck() != 0 ? 1 : 0;
     SetVideoSegment(DvVideoBuffer(kTextVideoSegment));
     if (gRun.DvPresent == 0) {
-        StdoutWriteLine();
-        StdoutWriteLine("DESQview is not active !");
+        StderrWriteLine();
+        StderrWriteLine("DESQview is not active !");
         ExitProgram(1);
     }
 }
 
 [[noreturn]] void ReportMissingWorkFile(const std::string& name) {
-    StdoutWriteLine();
-    StdoutWriteLine("ERROR:  Work file (" + name + ") not found!");
+    StderrWriteLine();
+    StderrWriteLine("ERROR:  Work file (" + name + ") not found!");
     ExitProgram(1);
 }
 
@@ -208,18 +208,19 @@ int32_t SwitchValue(std::string_view word) {
 }
 
 void ReportInvalidSwitch(std::string_view word) {
-    StdoutWriteLine();
-    StdoutWriteLine("The switch `" + UpperText(word) + "' is invalid !");
-    StdoutWriteLine();
-    StdoutWriteLine("Type \" qspool /H or /? \" for a listing of all valid switches.");
-    StdoutWriteLine();
+    StderrWriteLine();
+    StderrWriteLine("The switch `" + UpperText(word) + "' is invalid !");
+    StderrWriteLine();
+    StderrWriteLine("Type \" qspool /H or /? \" for a listing of all valid switches.");
+    StderrWriteLine();
     ExitProgram(1);
 }
 
-void ReportOutOfRange(std::string_view word) {
-    StdoutWriteLine();
-    StdoutWriteLine("The value of switch `" + UpperText(word) + "' is out of range !");
-    StdoutWriteLine();
+void ReportOutOfRange(std::string_view word, int32_t low, int32_t high) {
+    StderrWriteLine();
+    StderrWriteLine("The value of switch `" + UpperText(word) + "' is out of range !");
+    StderrWriteLine("Allowed values: " + std::to_string(low) + " to " + std::to_string(high) + ".");
+    StderrWriteLine();
     ExitProgram(1);
 }
 

@@ -17,7 +17,8 @@ bool IsSwitchWord(std::string_view word);
 void ApplySwitch(std::string_view word);
 int32_t SwitchValue(std::string_view word);
 [[noreturn]] void ReportInvalidSwitch(std::string_view word);
-[[noreturn]] void ReportOutOfRange(std::string_view word);
+// The message, then the values the switch accepts on a line of their own.
+[[noreturn]] void ReportOutOfRange(std::string_view word, int32_t low, int32_t high);
 // Lines of any length; the directory listings read for one work file are read once.
 void LoadWorkFile(std::string_view word);
 void ProcessWorkFileLine(std::string_view line);

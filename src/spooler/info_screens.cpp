@@ -21,7 +21,7 @@ void WriteLines(std::initializer_list<std::string_view> lines) {
 
 }  // namespace
 
-void ShowUsage() {
+void WriteUsage(bool pauseBetweenPages) {
     WriteLines({
         "Quillon version 4.0",
         "Syntax: QSPOOL filename(s)  or",
@@ -44,11 +44,13 @@ void ShowUsage() {
         "   /PN+ or -    Print page-numbers (MANUAL MODE) ",
         "   /PS:xxxx     Set your printer speed in characters per second",
         "   /PW:xxx      Set page width (MANUAL mode only)",
-        "",
-        "            *** Tap any key for more ***",
     });
-    StdoutFlush();
-    ConsoleReadKey();
+    // Piped or saved, the text has no pages to turn; nobody would see the prompt.
+    if (pauseBetweenPages) {
+        WriteLines({"", "            *** Tap any key for more ***"});
+        StdoutFlush();
+        ConsoleReadKey();
+    }
     WriteLines({
         "",
         "Syntax: QSPOOL filename(s)  or",
@@ -67,6 +69,20 @@ void ShowUsage() {
         "turning something on(+) or off(-).",
         "",
     });
+}
+
+void WriteStandardUsage() {
+    WriteUsage(false);
+    WriteLines({
+        "   -            Read the document from standard input",
+        "   -h, --help   Show this text       -V, --version   Show the version",
+        "",
+        "See qspool(1) for the keys, the environment and the exit status.",
+    });
+}
+
+void ShowUsage() {
+    WriteUsage(StdoutIsTerminal());
     ExitProgram(1);
 }
 

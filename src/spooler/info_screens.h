@@ -1,6 +1,11 @@
 // Console information screens: usage, sensor test, the /DM and /DC listings.
 #pragma once
 
+// The two pages of the usage text; with pauseBetweenPages a key turns the page.
+void WriteUsage(bool pauseBetweenPages);
+// --help: both pages at once, then the options every Linux command has.
+void WriteStandardUsage();
+// /H and /?: the usage text, paged on a terminal, exit code 1.
 [[noreturn]] void ShowUsage();
 [[noreturn]] void SensorTest();
 enum class DefaultsListing { BuiltIn, ConfigFile };

@@ -11,6 +11,7 @@
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
 #include "platform/session.h"
+#include "platform/standard_input.h"
 #include "print/print_loop.h"
 #include "print/printer_output.h"
 #include "queue/document_queue.h"
@@ -20,6 +21,7 @@
 #include "settings/settings.h"
 #include "spooler/command_keys.h"
 #include "spooler/command_line.h"
+#include "spooler/run_summary.h"
 
 namespace {
 
@@ -47,11 +49,22 @@ void SaveUserScreen() {
 }
 
 void ReportEmptyQueue() {
-    StdoutWriteLine();
-    StdoutWriteLine("No documents found to print !");
-    StdoutWriteLine("Type `qspool /h' or `qspool /?' for help.");
-    StdoutWriteLine();
+    StderrWriteLine();
+    StderrWriteLine("No documents found to print !");
+    StderrWriteLine("Type `qspool /h' or `qspool /?' for help.");
+    StderrWriteLine();
     ExitProgram(1);
+}
+
+// Standard input as a document named "(stdin)". Asked for by "-" it is queued even when empty;
+// taken because no document was named, an empty input is no document.
+void QueueStandardInput(bool named) {
+    SpooledInput input = SpoolStandardInput();
+    if (input.Path.empty()) {
+        StderrWarning(kStandardInputName, input.Error);
+        ExitProgram(1);
+    }
+    if (named || input.Size > 0) QueueCommandLineDocument(input.Path);
 }
 
 }  // namespace
@@ -68,16 +81,22 @@ int RunSpooler(int argc, char** argv) {
     std::vector<std::string> words = NormalizeCommandLine(
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{});
     if (!HasBuiltInListingSwitch(words)) FindConfigFile();
+    bool documentNamed = false;
     {
         ListingCacheScope listings;
         for (const std::string& word : words) {
             if (IsSwitchWord(word)) {
                 ApplySwitch(word);
+            } else if (word == "-") {
+                documentNamed = true;
+                QueueStandardInput(true);
             } else {
+                documentNamed = true;
                 QueueCommandLineDocument(word);
             }
         }
     }
+    if (!documentNamed && StandardInputIsDocumentSource()) QueueStandardInput(false);
     ReportLeftOut();
 
     DisableBreak();
@@ -86,6 +105,7 @@ int RunSpooler(int argc, char** argv) {
     // Every way out from here on (signal, run-time error, kit error) leaves the screen as set.
     SetSaveScreenOnExit(gSettings.SaveScreen != 0);
 
+    ReportRunSummaryAtExit();
     InitWindowing(7, 1);
     SetWindowStyle(kStylePlain);
     DrawMainScreen();
@@ -101,15 +121,20 @@ int RunSpooler(int argc, char** argv) {
 }
 
 void PrintQueuedDocument() {
+    gRun.DocumentUnfinished = 1;
     ScanDocument();
     // All copies of a document form one job on ports that send jobs.
     PrinterBeginDocument(gRun.DocumentName.c_str());
+    bool aborted = false;
     do {
         PrintDocumentCopy(PollCommandKey);
+        aborted = aborted || gRun.AbortRequested != 0;
         ClearDocumentStatus();
         DecreaseCopies();
     } while (gSettings.Copies != 0);
     PrinterEndDocument();
+    gRun.DocumentUnfinished = 0;
+    ++(aborted ? gRun.DocumentsAborted : gRun.DocumentsPrinted);
     gSettings.Copies = 1;
     gRun.PageMode = kPageModeUnknown;
 }

@@ -76,6 +76,34 @@ std::vector<std::string> BuildEnvironment(const RunOptions& options) {
     _exit(127);
 }
 
+// In a terminal session's child: standard input from a pipe or a file, standard error into a
+// file, instead of the terminal.
+void RedirectStreams(const RunOptions& options) {
+    if (!options.stderrFile.empty()) {
+        int fd = open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) _exit(125);
+        dup2(fd, 2);
+        close(fd);
+    }
+    if (options.stdinPipe) {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(125);
+        // The pipe's buffer holds the bytes, so no writer process is needed.
+        const std::string& bytes = *options.stdinPipe;
+        if (write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            _exit(125);
+        }
+        close(ends[1]);
+        dup2(ends[0], 0);
+        close(ends[0]);
+    } else if (!options.stdinFile.empty()) {
+        int fd = open(options.stdinFile.c_str(), O_RDONLY);
+        if (fd < 0) _exit(125);
+        dup2(fd, 0);
+        close(fd);
+    }
+}
+
 int DecodeStatus(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -113,8 +141,9 @@ ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& op
     ConsoleResult result;
     int in[2];
     int out[2];
+    int err[2] = {-1, -1};
     if (pipe(in) != 0) return result;
-    if (pipe(out) != 0) {
+    if (pipe(out) != 0 || (options.separateErrors && pipe(err) != 0)) {
         close(in[0]);
         close(in[1]);
         return result;
@@ -124,23 +153,32 @@ ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& op
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        dup2(out[1], 2);
+        dup2(options.separateErrors ? err[1] : out[1], 2);
         close(in[0]);
         close(in[1]);
         close(out[0]);
         close(out[1]);
+        if (options.separateErrors) {
+            close(err[0]);
+            close(err[1]);
+        }
         setsid();  // no controlling terminal: the program must behave as when piped
         ExecChild(program, options, env);
     }
     close(in[0]);
     close(out[1]);
+    if (options.separateErrors) close(err[1]);
     if (pid < 0) {
         close(in[1]);
         close(out[0]);
+        if (options.separateErrors) close(err[0]);
         return result;
     }
     SetNonBlocking(in[1]);
     SetNonBlocking(out[0]);
+    int errFd = options.separateErrors ? err[0] : -1;
+    if (errFd >= 0) SetNonBlocking(errFd);
+    int outFd = out[0];
     // SIGPIPE would end the test runner when the program stops reading its input early.
     struct sigaction ignore {};
     struct sigaction old {};
@@ -155,18 +193,51 @@ ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& op
     }
     long long deadline = NowMs() + timeoutMs;
     bool timedOut = false;
-    while (true) {
-        pollfd fds[2];
+    // Reads what one output pipe holds; false once its writers are gone.
+    auto drain = [](int fd, std::string& into) {
+        char buf[4096];
+        ssize_t r = read(fd, buf, sizeof buf);
+        if (r > 0) {
+            into.append(buf, static_cast<size_t>(r));
+            return true;
+        }
+        return r < 0 && (errno == EAGAIN || errno == EINTR);
+    };
+    while (outFd >= 0 || errFd >= 0) {
+        pollfd fds[3];
         int n = 0;
-        fds[n++] = {out[0], POLLIN, 0};
-        if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+        int outAt = -1;
+        int errAt = -1;
+        int inAt = -1;
+        if (outFd >= 0) {
+            outAt = n;
+            fds[n++] = {outFd, POLLIN, 0};
+        }
+        if (errFd >= 0) {
+            errAt = n;
+            fds[n++] = {errFd, POLLIN, 0};
+        }
+        if (inFd >= 0) {
+            inAt = n;
+            fds[n++] = {inFd, POLLOUT, 0};
+        }
         int left = Remaining(deadline);
         if (left == 0) {
             timedOut = true;
             break;
         }
         if (poll(fds, n, left) < 0 && errno != EINTR) break;
-        if (n == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        if (errAt >= 0 && (fds[errAt].revents & (POLLIN | POLLHUP | POLLERR)) &&
+            !drain(errFd, result.errors)) {
+            close(errFd);
+            errFd = -1;
+        }
+        if (outAt >= 0 && (fds[outAt].revents & (POLLIN | POLLHUP | POLLERR)) &&
+            !drain(outFd, result.output)) {
+            close(outFd);
+            outFd = -1;
+        }
+        if (inAt >= 0 && (fds[inAt].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t w = write(inFd, options.input.data() + written, options.input.size() - written);
             if (w > 0) written += static_cast<size_t>(w);
             if (w < 0 && errno != EAGAIN && errno != EINTR) written = options.input.size();
@@ -175,18 +246,10 @@ ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& op
                 inFd = -1;
             }
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buf[4096];
-            ssize_t r = read(out[0], buf, sizeof buf);
-            if (r > 0) {
-                result.output.append(buf, static_cast<size_t>(r));
-            } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-                break;  // every writer is gone
-            }
-        }
     }
     if (inFd >= 0) close(inFd);
-    close(out[0]);
+    if (outFd >= 0) close(outFd);
+    if (errFd >= 0) close(errFd);
     if (timedOut) kill(pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -269,7 +332,10 @@ TerminalSession::TerminalSession(const std::string& program, const RunOptions& o
     size.ws_col = kCols;
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) ExecChild(program, options, env);
+    if (pid == 0) {
+        RedirectStreams(options);
+        ExecChild(program, options, env);
+    }
     impl_->master = master;
     impl_->pid = pid;
     pid_ = pid;

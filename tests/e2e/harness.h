@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,18 @@ struct RunOptions {
     bool exactEnv = false;
     std::string cwd;    // default: the current directory
     std::string input;  // standard input of a console run (then end of input)
+    // Console runs: standard error apart (ConsoleResult::errors), not interleaved.
+    bool separateErrors = false;
+    // Terminal sessions: standard input is a pipe holding these bytes (at most 64 KiB, then end
+    // of input), or else the named file; keys are still typed on the terminal.
+    std::optional<std::string> stdinPipe;
+    std::string stdinFile;
+    std::string stderrFile;  // terminal sessions: standard error into this file
 };
 
 struct ConsoleResult {
     std::string output;  // standard output and standard error, interleaved
+    std::string errors;  // standard error, with RunOptions::separateErrors (output is then stdout)
     int exitCode = -1;   // 128 + signal when killed by a signal
 };
 

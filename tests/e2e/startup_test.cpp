@@ -56,9 +56,7 @@ const std::string kUsagePage1 =
     "   /PL:xxx      Set page length\n"
     "   /PN+ or -    Print page-numbers (MANUAL MODE) \n"
     "   /PS:xxxx     Set your printer speed in characters per second\n"
-    "   /PW:xxx      Set page width (MANUAL mode only)\n"
-    "\n"
-    "            *** Tap any key for more ***\n";
+    "   /PW:xxx      Set page width (MANUAL mode only)\n";
 
 const std::string kUsagePage2 =
     "\n"
@@ -169,13 +167,24 @@ TEST_F(StartupTest, ConfigFileFromTheQspoolDirectory) {
     EXPECT_EQ(result.exitCode, 0);
 }
 
-TEST_F(StartupTest, UsageShowsTwoPagesAndOneByteTurnsThePage) {
+// Piped, the usage text has no pages to turn: nothing waits for a key, and no input is read.
+TEST_F(StartupTest, UsageIntoAPipeShowsBothPagesWithoutWaiting) {
     for (const char* word : {"/H", "/?", "/help"}) {
         SCOPED_TRACE(word);
-        ConsoleResult result = Run({word}, "x");
+        ConsoleResult result = Run({word});
         EXPECT_EQ(result.output, kUsagePage1 + kUsagePage2);
         EXPECT_EQ(result.exitCode, 1);
     }
+}
+
+TEST_F(StartupTest, UsageOnATerminalWaitsForAKeyBetweenItsPages) {
+    TerminalSession s(QSPOOL_BIN, Options({"/?"}));
+    ASSERT_TRUE(s.WaitForText("*** Tap any key for more ***")) << DescribeScreen(s);
+    EXPECT_EQ(s.ScreenText().find("/WF:filename Work file"), std::string::npos);
+    s.SendText("x");
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_NE(s.ScreenText().find("/WF:filename Work file"), std::string::npos);
+    EXPECT_EQ(s.ExitCode(), 1);
 }
 
 TEST_F(StartupTest, SensorTestReportsThePortAndEndsWithCode1) {
@@ -207,7 +216,8 @@ TEST_F(StartupTest, StartUpErrorsReportAndEndBeforeTheScreenIsTaken) {
         {{"A.TXT", "/x"},
          "\nThe switch `/X' is invalid !\n\n"
          "Type \" qspool /H or /? \" for a listing of all valid switches.\n\n"},
-        {{"A.TXT", "/pl:201"}, "\nThe value of switch `/PL:201' is out of range !\n\n"},
+        {{"A.TXT", "/pl:201"},
+         "\nThe value of switch `/PL:201' is out of range !\nAllowed values: 0 to 200.\n\n"},
         {{"A.TXT", "/WF:nope"}, "\nERROR:  Work file (nope) not found!\n"},
         {{"A.TXT", "/WF:"}, "\nERROR:  Work file () not found!\n"},
         {{"A.TXT", "/DV"}, "\nDESQview is not active !\n"},

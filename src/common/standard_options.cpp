@@ -1,0 +1,17 @@
+// The options every program answers alike: --help and --version.
+#include "common/standard_options.h"
+
+#include "version.h"
+
+StandardOption FindStandardOption(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        if (word == "--help" || word == "-h") return StandardOption::Help;
+        if (word == "--version" || word == "-V") return StandardOption::Version;
+    }
+    return StandardOption::None;
+}
+
+std::string VersionLine(std::string_view program) {
+    return std::string(program) + " " + kProgramVersion;
+}

@@ -1,0 +1,46 @@
+// The closing summary: one line on standard output saying what the run printed where.
+#include "spooler/run_summary.h"
+
+#include "platform/console.h"
+#include "platform/printer_port.h"
+#include "platform/session.h"
+#include "settings/settings.h"
+
+namespace {
+
+// The port is closed by the time the line is written, so its name is taken at the start.
+std::string gDevice;
+
+std::string Count(int32_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+void WriteSummary() {
+    StdoutWriteLine(RunSummaryLine(gDevice));
+}
+
+}  // namespace
+
+std::string RunSummaryLine(std::string_view device) {
+    std::string line = "qspool: " + Count(gRun.DocumentsPrinted, "document", "documents");
+    if (gRun.PagesPrinted == 0 && gSettings.OutputToPrinter == 0) {
+        line += " shown on the screen only, nothing printed";
+    } else {
+        line += ", " + Count(gRun.PagesPrinted, "page", "pages") + " to " + std::string(device);
+    }
+    if (gRun.DocumentsAborted > 0)
+        line += "; " + std::to_string(gRun.DocumentsAborted) + " aborted";
+    if (gRun.DocumentsRemoved > 0) {
+        line += "; " + std::to_string(gRun.DocumentsRemoved) + " removed from the queue";
+    }
+    // Named but never queued: each has had its warning on standard error.
+    if (gRun.DocumentsSkipped > 0) line += "; " + std::to_string(gRun.DocumentsSkipped) + " skipped";
+    int32_t notPrinted = gRun.QueueCount + gRun.DocumentUnfinished;
+    if (notPrinted > 0) line += "; " + std::to_string(notPrinted) + " not printed";
+    return line;
+}
+
+void ReportRunSummaryAtExit() {
+    gDevice = PrinterDeviceName();
+    SetClosingReport(WriteSummary);
+}
