@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages that are missing: "run" (the default) for building and running
+# the programs, "test" for that plus the tests (GoogleTest, libvterm, a CUPS server, the package
+# and man-page checkers).
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev googletest
-          libvterm-dev libcups2-dev clang-format cups-daemon cups-client cups-bsd cups-filters
-          poppler-utils fonts-dejavu-core)
+packages=(cmake g++ make pkg-config libncurses-dev libcups2-dev)
+if [ "${1:-run}" = test ]; then
+  packages+=(libgtest-dev libgmock-dev googletest libvterm-dev clang-format cups-daemon cups-client
+             cups-bsd cups-filters poppler-utils fonts-dejavu-core dpkg-dev lintian groff-base
+             man-db)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -96,7 +96,9 @@ int RunSpooler(int argc, char** argv) {
             }
         }
     }
-    if (!documentNamed && StandardInputIsDocumentSource()) QueueStandardInput(false);
+    // Documents named in a work file, queued or warned about, count as named.
+    bool nothingNamed = !documentNamed && gRun.QueueCount == 0 && gRun.DocumentsSkipped == 0;
+    if (nothingNamed && StandardInputIsDocumentSource()) QueueStandardInput(false);
     ReportLeftOut();
 
     DisableBreak();

@@ -140,11 +140,13 @@ TEST_F(ConfigFileTest, LongerFileUsesItsFirstRecord) {
 
 TEST_F(ConfigFileTest, UnreadableFileReportsAndKeepsTheDefaults) {
     cwd.MakeDir("QSCONFIG.CFG");
+    testing::internal::CaptureStderr();
     ReadConfigFile(cwd.path() + "/QSCONFIG.CFG");
     ReadConfigFile(cwd.path() + "/none", kSetupConfigMessages);
-    EXPECT_EQ(Output(),
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "\nERROR reading config file !\n"
               "\nERROR reading config file. Loading default values...\n");
+    EXPECT_EQ(Output(), "");
     EXPECT_EQ(fakes.clock.SleptMs, 4000);
     EXPECT_EQ(gSettings.PageLength, 63);
 }

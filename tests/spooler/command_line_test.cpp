@@ -18,7 +18,8 @@
 
 namespace {
 
-// The reports go to standard output; a death test matches the child's standard error.
+// The reports go to standard error, the listings to standard output; a death test matches the
+// child's standard error, so standard output is sent there too.
 std::string Literal(std::string_view text) {
     std::string pattern = "^";
     for (char c : text) {
@@ -174,7 +175,7 @@ TEST_F(CommandLineTest, BadSwitchesAreReportedAndEndTheProgram) {
     const std::string invalid2 =
         "' is invalid !\n\nType \" qspool /H or /? \" for a listing of all valid switches.\n\n";
     const std::string range1 = "\nThe value of switch `";
-    const std::string range2 = "' is out of range !\n\n";
+    const std::string range2 = "' is out of range !\nAllowed values: ";
     const struct {
         const char* word;
         std::string report;
@@ -189,17 +190,17 @@ TEST_F(CommandLineTest, BadSwitchesAreReportedAndEndTheProgram) {
         {"/WX", invalid1 + "/WX" + invalid2},
         {"/CX:5", invalid1 + "/CX:5" + invalid2},
         {"/", invalid1 + "/" + invalid2},
-        {"/PL:201", range1 + "/PL:201" + range2},
-        {"/CO", range1 + "/CO" + range2},
-        {"/CO:0", range1 + "/CO:0" + range2},
-        {"/CO:100", range1 + "/CO:100" + range2},
-        {"/LM:-1", range1 + "/LM:-1" + range2},
-        {"/LM:51", range1 + "/LM:51" + range2},
-        {"/PS:59", range1 + "/PS:59" + range2},
-        {"/PS:2001", range1 + "/PS:2001" + range2},
-        {"/PW:256", range1 + "/PW:256" + range2},
+        {"/PL:201", range1 + "/PL:201" + range2 + "0 to 200.\n\n"},
+        {"/CO", range1 + "/CO" + range2 + "1 to 99.\n\n"},
+        {"/CO:0", range1 + "/CO:0" + range2 + "1 to 99.\n\n"},
+        {"/CO:100", range1 + "/CO:100" + range2 + "1 to 99.\n\n"},
+        {"/LM:-1", range1 + "/LM:-1" + range2 + "0 to 50.\n\n"},
+        {"/LM:51", range1 + "/LM:51" + range2 + "0 to 50.\n\n"},
+        {"/PS:59", range1 + "/PS:59" + range2 + "60 to 2000.\n\n"},
+        {"/PS:2001", range1 + "/PS:2001" + range2 + "60 to 2000.\n\n"},
+        {"/PW:256", range1 + "/PW:256" + range2 + "0 to 255.\n\n"},
         // 65600 would wrap to 64 in 16 bits and pass as a page length.
-        {"/PL:65600", range1 + "/PL:65600" + range2},
+        {"/PL:65600", range1 + "/PL:65600" + range2 + "0 to 200.\n\n"},
         {"/DV", "\nDESQview is not active !\n"},
     };
     for (const auto& c : cases) {
