@@ -163,6 +163,11 @@ TEST(SteeringTest, ARunSteeredByKeys) {
     EXPECT_EQ(s.ExitCode(), 0);
     EXPECT_FALSE(s.AltScreenActive());
     EXPECT_TRUE(s.CursorVisible());
+    // The aborted first document ejected its one page; the third was quit, eleven never began.
+    EXPECT_NE(s.RawOutput().find("qspool: 0 documents, 1 page to " + dir.File("out.prn") +
+                                 "; 1 aborted; 1 removed from the queue; 12 not printed\r\n"),
+              std::string::npos)
+        << s.RawOutput().substr(s.RawOutput().size() - 300);
 
     std::string printed = dir.Read("out.prn");
     size_t cancel = printed.find("\x1B\x18");
