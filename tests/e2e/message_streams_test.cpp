@@ -24,10 +24,12 @@ TEST(MessageStreamsTest, ErrorsGoToStandardErrorAndListingsToStandardOutput) {
          "`/CO:0' is out of range !\nAllowed values: 1 to 99.\n",
          1},
         {{"A.TXT", "/ps:59"}, nullptr, "", "Allowed values: 60 to 2000.\n", 1},
-        {{"/WF:nope"}, nullptr, "", "ERROR:  Work file (NOPE) not found!\n", 1},
-        {{"NOPE.TXT"}, nullptr, "", "No dcuments found to print !\n", 1},
+        {{"/WF:nope"}, nullptr, "", "ERROR:  Work file (nope) not found!\n", 1},
+        {{"NOPE.TXT"}, nullptr, "", "No documents found to print !\n", 1},
         {{"A.TXT", "/DV"}, nullptr, "", "DESQview is not active !\n", 1},
         {{"A.TXT"}, "short", "", "Runtime error 100: ", 100},
+        // A warning, then the run: without a terminal only the closing line reaches stdout.
+        {{"A.TXT", "NOPE.TXT"}, nullptr, "qspool: 1 document, 1 page to ", "qspool: NOPE.TXT: ", 2},
         {{"/DM"}, nullptr, "\n**  Quillon Default Values  ** \n", "", 0},
         {{"/DC"}, nullptr, "\n**  User Configuration File default values **\n", "", 0},
         {{"/H"}, nullptr, "Quillon version 4.0\n", "", 1},
@@ -47,7 +49,7 @@ TEST(MessageStreamsTest, ErrorsGoToStandardErrorAndListingsToStandardOutput) {
         if (c.out.empty()) {
             EXPECT_EQ(result.output, "");
         } else {
-            // Listings are compared from their start; the usage text goes on for two pages.
+            // Compared from the start: the usage text goes on, the closing line names a path.
             EXPECT_EQ(result.output.substr(0, c.out.size()), c.out) << result.output;
         }
         if (c.err.empty()) {

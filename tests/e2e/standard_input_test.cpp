@@ -98,7 +98,7 @@ TEST_F(StandardInputTest, EmptyOrTerminalInputIsNoDocument) {
     TerminalSession piped(QSPOOL_BIN, options);
     ASSERT_TRUE(piped.WaitForExit()) << DescribeScreen(piped);
     EXPECT_EQ(piped.ExitCode(), 1);
-    EXPECT_NE(piped.ScreenText().find("No dcuments found to print !"), std::string::npos);
+    EXPECT_NE(piped.ScreenText().find("No documents found to print !"), std::string::npos);
 
     options.stdinPipe.reset();
     TerminalSession typed(QSPOOL_BIN, options);
@@ -141,8 +141,10 @@ TEST_F(StandardInputTest, TheCopyIsRemovedOnAFatalErrorWithTheErrorOnStandardErr
     ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
     EXPECT_EQ(s.ExitCode(), 2);
     EXPECT_TRUE(TmpEmpty());
-    EXPECT_EQ(dir.Read("errors"), "ERROR: 2 - File not found. Quillon halted.\n");
-    EXPECT_EQ(s.ScreenText().find("Quillon halted"), std::string::npos) << DescribeScreen(s);
+    std::string errors = dir.Read("errors");
+    EXPECT_EQ(errors.rfind("ERROR: 2 - File not found (", 0), 0u) << errors;
+    EXPECT_NE(errors.find("B.TXT). qspool halted.\n"), std::string::npos) << errors;
+    EXPECT_EQ(s.ScreenText().find("halted"), std::string::npos) << DescribeScreen(s);
     EXPECT_NE(AfterScreen(s).find("qspool: 1 document, 1 page to " + dir.File("out.prn") +
                                   "; 1 not printed\r\n"),
               std::string::npos)

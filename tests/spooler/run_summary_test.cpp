@@ -11,19 +11,21 @@ namespace {
 
 TEST(RunSummaryTest, SaysWhatWasPrintedWhereAndWhatWasLeftOut) {
     const struct {
-        int printed, pages, aborted, removed, queued, unfinished, toPrinter;
+        int printed, pages, aborted, removed, skipped, queued, unfinished, toPrinter;
         std::string line;
     } cases[] = {
-        {3, 12, 0, 0, 0, 0, 1, "qspool: 3 documents, 12 pages to LPT1.PRN"},
-        {1, 1, 0, 0, 0, 0, 1, "qspool: 1 document, 1 page to LPT1.PRN"},
-        {0, 0, 0, 0, 0, 0, 1, "qspool: 0 documents, 0 pages to LPT1.PRN"},
+        {3, 12, 0, 0, 0, 0, 0, 1, "qspool: 3 documents, 12 pages to LPT1.PRN"},
+        {1, 1, 0, 0, 0, 0, 0, 1, "qspool: 1 document, 1 page to LPT1.PRN"},
+        {0, 0, 0, 0, 0, 0, 0, 1, "qspool: 0 documents, 0 pages to LPT1.PRN"},
         // A quit during the second of four documents; one was removed from the queue before.
-        {1, 2, 0, 1, 1, 1, 1,
+        {1, 2, 0, 1, 0, 1, 1, 1,
          "qspool: 1 document, 2 pages to LPT1.PRN; 1 removed from the queue; 2 not printed"},
-        {2, 3, 1, 0, 0, 0, 1, "qspool: 2 documents, 3 pages to LPT1.PRN; 1 aborted"},
-        {2, 0, 0, 0, 0, 0, 0, "qspool: 2 documents shown on the screen only, nothing printed"},
+        {2, 3, 1, 0, 0, 0, 0, 1, "qspool: 2 documents, 3 pages to LPT1.PRN; 1 aborted"},
+        // Two names queued nothing and were warned about before the screen was taken.
+        {1, 1, 0, 0, 2, 0, 0, 1, "qspool: 1 document, 1 page to LPT1.PRN; 2 skipped"},
+        {2, 0, 0, 0, 0, 0, 0, 0, "qspool: 2 documents shown on the screen only, nothing printed"},
         // Output went to the screen only after some pages had been printed.
-        {2, 4, 0, 0, 0, 0, 0, "qspool: 2 documents, 4 pages to LPT1.PRN"},
+        {2, 4, 0, 0, 0, 0, 0, 0, "qspool: 2 documents, 4 pages to LPT1.PRN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -32,6 +34,7 @@ TEST(RunSummaryTest, SaysWhatWasPrintedWhereAndWhatWasLeftOut) {
         gRun.PagesPrinted = c.pages;
         gRun.DocumentsAborted = c.aborted;
         gRun.DocumentsRemoved = c.removed;
+        gRun.DocumentsSkipped = c.skipped;
         gRun.QueueCount = static_cast<int16_t>(c.queued);
         gRun.DocumentUnfinished = static_cast<uint8_t>(c.unfinished);
         gSettings.OutputToPrinter = static_cast<uint8_t>(c.toPrinter);
