@@ -453,10 +453,11 @@ bool TerminalSession::WaitForExit(int timeoutMs) {
             poll(nullptr, 0, std::min(left, 5));
         }
     }
-    // What the program wrote before it ended is still in the terminal's buffer.
-    while (impl_->Pump(0)) {
-        pollfd fd{impl_->master, POLLIN, 0};
-        if (poll(&fd, 1, 0) <= 0) break;
+    // What the program wrote before it ended is still in the terminal's buffer, and may reach
+    // this side only a moment after the exit: read until the terminal reports its end (or a
+    // process the program started still holds it open, for at most a second).
+    long long drainDeadline = NowMs() + 1000;
+    while (Remaining(drainDeadline) > 0 && impl_->Pump(std::min(Remaining(drainDeadline), 50))) {
     }
     return true;
 }
