@@ -1,4 +1,4 @@
-# The programs' version, from project(): one generated header that only the standard options read.
-configure_file(${CMAKE_SOURCE_DIR}/cmake/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)
-add_library(qs_version INTERFACE)
-target_include_directories(qs_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
+# The programs' version comes from project() alone: one source file, the standard options, gets it
+# as a definition, and the man pages and the package read PROJECT_VERSION too.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/common/standard_options.cpp
+                            PROPERTIES COMPILE_DEFINITIONS "QSPOOL_VERSION=\"${PROJECT_VERSION}\"")

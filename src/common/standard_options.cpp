@@ -1,8 +1,6 @@
 // The options every program answers alike: --help and --version.
 #include "common/standard_options.h"
 
-#include "version.h"
-
 StandardOption FindStandardOption(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view word = argv[i];
@@ -13,5 +11,5 @@ StandardOption FindStandardOption(int argc, const char* const* argv) {
 }
 
 std::string VersionLine(std::string_view program) {
-    return std::string(program) + " " + kProgramVersion;
+    return std::string(program) + " " + QSPOOL_VERSION;
 }

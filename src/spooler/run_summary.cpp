@@ -34,7 +34,8 @@ std::string RunSummaryLine(std::string_view device) {
         line += "; " + std::to_string(gRun.DocumentsRemoved) + " removed from the queue";
     }
     // Named but never queued: each has had its warning on standard error.
-    if (gRun.DocumentsSkipped > 0) line += "; " + std::to_string(gRun.DocumentsSkipped) + " skipped";
+    if (gRun.DocumentsSkipped > 0)
+        line += "; " + std::to_string(gRun.DocumentsSkipped) + " skipped";
     int32_t notPrinted = gRun.QueueCount + gRun.DocumentUnfinished;
     if (notPrinted > 0) line += "; " + std::to_string(notPrinted) + " not printed";
     return line;
