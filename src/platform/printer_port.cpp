@@ -323,6 +323,14 @@ void ClosePrinterPort() {
     if (!FinishOpenedPort()) FailPrinter(*gOpened);
 }
 
+namespace {
+int gRefusedJobs = 0;
+}  // namespace
+
+int RefusedPrinterJobs() {
+    return gRefusedJobs;
+}
+
 bool ConfirmPrinterJobs() {
     if (gOpened == nullptr) return true;
     PrinterPort& port = *gOpened;
@@ -344,6 +352,7 @@ bool ConfirmPrinterJobs() {
         std::string line = "qspool: " + text + "\n";
         WriteStderr(line.data(), line.size());
     }
+    gRefusedJobs = static_cast<int>(refused.size());
     delete gOpened;
     gOpened = nullptr;
     return refused.empty();

@@ -66,3 +66,5 @@ void PrinterEndDocument();
 void ClosePrinterPort();
 // What stands for LPT1, as the user named it (LPT1.PRN, a device, |command, cups:queue).
 std::string PrinterDeviceName();
+// The jobs the printer refused, known once the end of the run has followed them.
+int RefusedPrinterJobs();

@@ -16,12 +16,12 @@ std::string Count(int32_t n, std::string_view one, std::string_view many) {
 }
 
 void WriteSummary() {
-    StdoutWriteLine(RunSummaryLine(gDevice));
+    StdoutWriteLine(RunSummaryLine(gDevice, RefusedPrinterJobs()));
 }
 
 }  // namespace
 
-std::string RunSummaryLine(std::string_view device) {
+std::string RunSummaryLine(std::string_view device, int refused) {
     std::string line = "qspool: " + Count(gRun.DocumentsPrinted, "document", "documents");
     if (gRun.PagesPrinted == 0 && gSettings.OutputToPrinter == 0) {
         line += " shown on the screen only, nothing printed";
@@ -38,6 +38,8 @@ std::string RunSummaryLine(std::string_view device) {
         line += "; " + std::to_string(gRun.DocumentsSkipped) + " skipped";
     int32_t notPrinted = gRun.QueueCount + gRun.DocumentUnfinished;
     if (notPrinted > 0) line += "; " + std::to_string(notPrinted) + " not printed";
+    // Sent, but the printer would not take them: each is named on standard error.
+    if (refused > 0) line += "; " + std::to_string(refused) + " refused by the printer";
     return line;
 }
 

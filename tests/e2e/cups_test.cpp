@@ -392,6 +392,7 @@ TEST_F(CupsRunTest, ARefusedJobIsReportedAfterTheScreenIsBackWithExitStatus160) 
             // Written once the terminal is back: after the alternate screen was left.
             EXPECT_GT(at, out.rfind("\x1b[?1049l")) << out;
         }
+        EXPECT_NE(out.find("; 2 refused by the printer"), std::string::npos) << out;
         server.Tool({"cancel", "-a", c.queue});
     }
 }

@@ -42,4 +42,12 @@ TEST(RunSummaryTest, SaysWhatWasPrintedWhereAndWhatWasLeftOut) {
     }
 }
 
+TEST(RunSummaryTest, NamesTheJobsThePrinterRefused) {
+    SetDefaults();
+    gRun.DocumentsPrinted = 2;
+    gRun.PagesPrinted = 2;
+    EXPECT_EQ(RunSummaryLine("cups:office", 1),
+              "qspool: 2 documents, 2 pages to cups:office; 1 refused by the printer");
+}
+
 }  // namespace
