@@ -19,5 +19,6 @@ char ReadYesNo() {
     for (;;) {
         uint8_t key = ReadCommandKey();
         if (key == 'Y' || key == 'N') return static_cast<char>(key);
+        if (KeyInputEnded()) return 'N';  // no one left to answer: change nothing
     }
 }

@@ -19,6 +19,42 @@ std::string gOut;
 // The modes in force before a key read changed them, for a signal that arrives meanwhile.
 struct termios gSavedModes;
 volatile sig_atomic_t gModesChanged = 0;
+bool gInputEnded = false;
+
+// SIGINT and SIGQUIT sent from outside while the key read holds the terminal raw: the modes
+// come back first, then the signal does what it was set to do.
+struct sigaction gOldBreakActions[2];
+constexpr int kBreakSignals[2] = {SIGINT, SIGQUIT};
+
+void RestoreModesThenSignal(int sig) {
+    ConsoleRestoreModes();
+    for (int i = 0; i < 2; ++i) {
+        if (kBreakSignals[i] == sig) sigaction(sig, &gOldBreakActions[i], nullptr);
+    }
+    raise(sig);  // delivered once this handler returns, with the old action in place
+}
+
+void CatchBreakSignals() {
+    for (int i = 0; i < 2; ++i) {
+        sigaction(kBreakSignals[i], nullptr, &gOldBreakActions[i]);
+        if (gOldBreakActions[i].sa_handler == SIG_IGN) continue;  // ignored stays ignored
+        struct sigaction action {};
+        action.sa_handler = RestoreModesThenSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(kBreakSignals[i], &action, nullptr);
+    }
+}
+
+void ReleaseBreakSignals() {
+    for (int i = 0; i < 2; ++i) sigaction(kBreakSignals[i], &gOldBreakActions[i], nullptr);
+}
+
+// End of input, or an input that cannot be read: no further key will come.
+uint8_t EndOfInput() {
+    constexpr uint8_t kEndOfInput = 13;  // the wait ends as if Enter had been pressed
+    gInputEnded = true;
+    return kEndOfInput;
+}
 
 void WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -88,16 +124,16 @@ void StderrWriteLine(std::string_view text) {
 }
 
 uint8_t ConsoleReadKey() {
-    constexpr uint8_t kEndOfInput = 13;  // the wait ends as if Enter had been pressed
     StdoutFlush();
     unsigned char key = 0;
-    if (!isatty(STDIN_FILENO)) return ReadByte(STDIN_FILENO, key) ? key : kEndOfInput;
+    if (!isatty(STDIN_FILENO)) return ReadByte(STDIN_FILENO, key) ? key : EndOfInput();
 
     struct termios modes;
     if (tcgetattr(STDIN_FILENO, &modes) != 0) {
-        return ReadByte(STDIN_FILENO, key) ? key : kEndOfInput;
+        return ReadByte(STDIN_FILENO, key) ? key : EndOfInput();
     }
     gSavedModes = modes;
+    CatchBreakSignals();
     gModesChanged = 1;
     struct termios raw = modes;
     // Ctrl-C and Ctrl-\ arrive as keys, so that their signal only comes once the terminal's own
@@ -110,11 +146,16 @@ uint8_t ConsoleReadKey() {
     bool got = ReadByte(STDIN_FILENO, key);
     if (got && key == 27) DiscardRestOfSequence(STDIN_FILENO);
     ConsoleRestoreModes();
+    ReleaseBreakSignals();
     if (got && (modes.c_lflag & ISIG) != 0 && key != _POSIX_VDISABLE) {
         if (key == modes.c_cc[VINTR]) raise(SIGINT);
         if (key == modes.c_cc[VQUIT]) raise(SIGQUIT);
     }
-    return got ? key : kEndOfInput;
+    return got ? key : EndOfInput();
+}
+
+bool ConsoleInputEnded() {
+    return gInputEnded;
 }
 
 void ConsoleRestoreModes() {

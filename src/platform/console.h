@@ -16,3 +16,5 @@ void StderrWriteLine(std::string_view text = {});
 // One key read raw, without echo (a byte from standard input when it is not a terminal; end
 // of input counts as a key).
 uint8_t ConsoleReadKey();
+// True once a key read found the end of input (or input that cannot be read): no key will come.
+bool ConsoleInputEnded();

@@ -83,3 +83,8 @@ uint8_t ReadKey() {
     while (gQueue.count == 0) FetchFromTerminal(-1);
     return Pop();
 }
+
+bool KeyInputEnded() {
+    if (gSource) return gQueue.count == 0 && gSource->InputEnded();
+    return !TerminalActive() && ConsoleInputEnded();
+}

@@ -26,6 +26,7 @@ class KeySource {
     virtual ~KeySource() = default;
     virtual bool KeyWaiting() = 0;
     virtual uint8_t ReadCode() = 0;  // blocks until a code is there
+    virtual bool InputEnded() { return false; }
 };
 void SetKeySource(KeySource* source);  // nullptr: the terminal
 
@@ -33,3 +34,6 @@ void SetKeySource(KeySource* source);  // nullptr: the terminal
 bool KeyPressed();
 // One code; flushes first (FlushBeforeWait) and waits without spinning.
 uint8_t ReadKey();
+// True once the keys have run out for good (standard input ended with no terminal): a question
+// that waits for a particular key must then take a fixed answer instead of asking again.
+bool KeyInputEnded();

@@ -16,3 +16,11 @@ bool PrinterFlushQuietly();
 bool ConfirmPrinterJobs();
 // Writes all bytes to standard error, unbuffered. Async-signal safe.
 void WriteStderr(const char* text, std::size_t n);
+// True while the main loop changes the printer's gathered output; a terminating signal then
+// leaves the ending to EndOnDeferredSignal. Async-signal safe.
+bool PrinterBusyFromSignal();
+// Writes the printer's gathered output from a signal handler, unless a write to the printer is
+// under way (it is stuck, or its progress unknown). Async-signal safe.
+void PrinterFlushFromSignal();
+// Ends the program as a terminating signal asked, if one arrived while the printer was busy.
+void EndOnDeferredSignal();

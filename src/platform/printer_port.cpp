@@ -31,6 +31,19 @@ constexpr int kJobWaitMs = 30000;
 
 enum class PortKind { File, Device, Command };
 
+// What a terminating signal may do with the gathered output (see PrinterFlushFromSignal).
+volatile sig_atomic_t gBufferChanging = 0;
+volatile sig_atomic_t gWriting = 0;
+
+// Marks a change of the gathered output; a signal that came meanwhile ends the program after it.
+struct BufferChange {
+    BufferChange() { gBufferChanging = 1; }
+    ~BufferChange() {
+        gBufferChanging = 0;
+        EndOnDeferredSignal();
+    }
+};
+
 // One port for all three kinds. Files and commands gather writes so that printing does not
 // cost a system call per line; a device writes through, so its status stays meaningful.
 class SystemPort : public PrinterPort {
@@ -50,6 +63,7 @@ class SystemPort : public PrinterPort {
     // Flushes, closes and, for a command, waits for it: a command that fails counts as a
     // failed write, since its output may not have reached the printer.
     bool Close();
+    void FlushFromSignal();
 
   private:
     bool WriteOut(const char* data, std::size_t n);
@@ -181,7 +195,10 @@ bool SystemPort::Write(const char* data, std::size_t n) {
     if (kind_ == PortKind::Device) return WriteOut(data, n);
     long long now = MonotonicMs();
     if (pending_.empty()) oldestPendingMs_ = now;
-    pending_.append(data, n);
+    {
+        BufferChange change;
+        pending_.append(data, n);
+    }
     if (pending_.size() >= kBufferLimit || now - oldestPendingMs_ > kMaxBufferAgeMs) {
         return Flush();
     }
@@ -190,9 +207,31 @@ bool SystemPort::Write(const char* data, std::size_t n) {
 
 bool SystemPort::Flush() {
     if (pending_.empty()) return true;
+    gWriting = 1;
     bool ok = WriteOut(pending_.data(), pending_.size());
-    pending_.clear();
+    {
+        BufferChange change;
+        pending_.clear();
+        gWriting = 0;
+    }
     return ok;
+}
+
+// Only system calls that are safe in a signal handler: the buffer is not changing (checked by
+// the caller) and no write of it is half done.
+void SystemPort::FlushFromSignal() {
+    if (gWriting != 0 || fd_ < 0) return;
+    const char* data = pending_.data();
+    std::size_t left = pending_.size();
+    while (left > 0) {
+        ssize_t done = write(fd_, data, left);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) break;
+        data += done;
+        left -= static_cast<std::size_t>(done);
+    }
+    // A command sees the end of its input and finishes the printout on its own.
+    if (kind_ == PortKind::Command) close(fd_);
 }
 
 bool SystemPort::Close() {
@@ -213,7 +252,8 @@ bool SystemPort::Close() {
     return ok;
 }
 
-PrinterPort* gOpened = nullptr;  // never destroyed by exit(): no flush may run after it
+PrinterPort* gOpened = nullptr;              // never destroyed by exit(): no flush may run after it
+SystemPort* volatile gSignalPort = nullptr;  // gOpened when it is a SystemPort
 
 PrinterPort* gOverride = nullptr;
 bool gInDocument = false;
@@ -226,6 +266,7 @@ PrinterPort& ActivePort() {
 
 // The opened port's last flush; a file, device or command is also closed and waited for.
 bool FinishOpenedPort() {
+    gSignalPort = nullptr;
     if (auto* system = dynamic_cast<SystemPort*>(gOpened)) return system->Close();
     gOpened->EndDocument();  // stray bytes outside a document make their own job
     return gOpened->Flush();
@@ -264,6 +305,7 @@ void OpenPrinterPort() {
     auto* port = new SystemPort(kind, name);
     port->Open();
     gOpened = port;
+    gSignalPort = port;
 }
 
 void SetPrinterPort(PrinterPort* port) {
@@ -298,6 +340,10 @@ void PrinterFlush() {
 
 bool PrinterFileIdentity(uint64_t& device, uint64_t& inode) {
     return ActivePort().FileIdentity(device, inode);
+}
+
+void FailPrinterWrite() {
+    FailPrinter(ActivePort());
 }
 
 void PrinterBeginDocument(const char* title) {
@@ -366,4 +412,13 @@ bool PrinterFlushQuietly() {
         port.EndDocument();
     }
     return port.Flush();
+}
+
+bool PrinterBusyFromSignal() {
+    return gBufferChanging != 0;
+}
+
+void PrinterFlushFromSignal() {
+    SystemPort* port = gSignalPort;
+    if (port != nullptr) port->FlushFromSignal();
 }

@@ -59,6 +59,8 @@ void PrinterFlush();
 // True, with its device and inode, when the port writes to a file on disk: that file must never
 // be printed, or each line printed would be read back again.
 bool PrinterFileIdentity(uint64_t& device, uint64_t& inode);
+// Ends the program with the port's run-time I/O error, terminal restored.
+[[noreturn]] void FailPrinterWrite();
 // Around the copies of one document (the main loop); EndDocument also runs on every way out.
 void PrinterBeginDocument(const char* title);
 void PrinterEndDocument();

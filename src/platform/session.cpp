@@ -62,11 +62,28 @@ namespace {
 
 // Restoring the terminal from a signal handler calls ncurses, which is not async-signal safe.
 // The alternative, a flag checked by the main loop, would leave a program blocked in a key wait
-// or a printer write unable to end; a user who sends SIGTERM wants the terminal back now. The
-// handler is reset on entry, so a second signal ends the program even if the restore hangs.
+// or a printer write unable to end; a user who sends SIGTERM wants the terminal back now. Every
+// signal is held while the handler runs, so a second one cannot cut the restore short: the
+// program ends once the terminal is back. An alarm bounds a restore that hangs (a stopped
+// terminal, a printer that takes nothing more).
+constexpr unsigned kRestoreLimitSeconds = 5;
+volatile sig_atomic_t gEndingBySignal = 0;
+volatile sig_atomic_t gDeferredEndSignal = 0;
+
 void EndOnSignal(int sig) {
+    if (gEndingBySignal != 0) return;
+    gEndingBySignal = 1;
+    if (PrinterBusyFromSignal()) {
+        // The main loop is changing the printer's buffer: it ends the program once that is done.
+        gDeferredEndSignal = sig;
+        gEndingBySignal = 0;
+        return;
+    }
+    signal(SIGALRM, SIG_DFL);
+    alarm(kRestoreLimitSeconds);
     SpeakerSilence();
     ConsoleRestoreModes();
+    PrinterFlushFromSignal();
     TerminalEnd(gSaveScreenOnExit != 0);
     RemoveSpooledInput();
     _exit(128 + sig);
@@ -88,11 +105,23 @@ void InstallEndHandler(int sig) {
     struct sigaction action {};
     action.sa_handler = EndOnSignal;
     sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    sigdelset(&action.sa_mask, SIGALRM);
+    action.sa_flags = 0;
     sigaction(sig, &action, nullptr);
 }
 
 }  // namespace
+
+void EndOnDeferredSignal() {
+    int sig = gDeferredEndSignal;
+    if (sig == 0) return;
+    // As in the handler itself: nothing may cut the restore short.
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGALRM);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    EndOnSignal(sig);
+}
 
 void StartSession() {
     signal(SIGPIPE, SIG_IGN);

@@ -5,12 +5,14 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,6 +30,9 @@ namespace {
 constexpr long long kFlushIntervalMs = 20;
 constexpr long kGrowStepMs = 12;
 constexpr int kEscDelayMs = 25;
+// ncurses keeps a cell for every place of the terminal and fails on absurd sizes (a terminal
+// can claim 65535 x 65535); only the top left 80 x 25 is ever drawn.
+constexpr int kMaxTerminalSide = 512;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, light grey) in curses numbers.
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -49,6 +54,51 @@ struct Renderer {
 };
 
 Renderer gRenderer;
+volatile sig_atomic_t gResized = 0;
+
+// Our own resize handler, installed before ncurses starts, keeps ncurses from taking the
+// terminal's size unchecked: the size is clamped first (ApplyTerminalSize).
+void NoteResize(int) {
+    gResized = 1;
+}
+
+int ClampSide(int side) {
+    return side < 1 ? 1 : (side > kMaxTerminalSide ? kMaxTerminalSide : side);
+}
+
+bool TerminalSize(int fd, int& rows, int& cols) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+    rows = size.ws_row;
+    cols = size.ws_col;
+    return true;
+}
+
+void ApplyTerminalSize() {
+    int rows = 0;
+    int cols = 0;
+    if (TerminalSize(gRenderer.outFd, rows, cols)) resizeterm(ClampSide(rows), ClampSide(cols));
+}
+
+// newterm takes the size from LINES and COLUMNS when they are set: an absurd size reaches it
+// clamped that way, and the user's own values are left alone otherwise.
+struct StartSize {
+    bool overridden = false;
+    explicit StartSize(int fd) {
+        int rows = 0;
+        int cols = 0;
+        if (!TerminalSize(fd, rows, cols)) return;
+        if (rows == ClampSide(rows) && cols == ClampSide(cols)) return;
+        overridden = true;
+        setenv("LINES", std::to_string(ClampSide(rows)).c_str(), 1);
+        setenv("COLUMNS", std::to_string(ClampSide(cols)).c_str(), 1);
+    }
+    ~StartSize() {
+        if (!overridden) return;
+        unsetenv("LINES");
+        unsetenv("COLUMNS");
+    }
+};
 
 // What ncurses wants for a cell: its pair and the attributes it cannot express as a colour.
 void CellStyle(uint8_t attr, attr_t& attrs, short& pair) {
@@ -86,13 +136,19 @@ void SetUpColours() {
 
 // The terminal to draw on: standard input and output when both are one, else /dev/tty.
 bool OpenTerminal() {
+    struct sigaction resize {};
+    resize.sa_handler = NoteResize;
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, nullptr);
     if (isatty(0) && isatty(1)) {
+        StartSize size(1);
         gRenderer.screen = newterm(nullptr, stdout, stdin);
         gRenderer.inFd = 0;
         gRenderer.outFd = 1;
     } else {
         gRenderer.tty = std::fopen("/dev/tty", "r+");
         if (gRenderer.tty == nullptr) return false;
+        StartSize size(fileno(gRenderer.tty));
         gRenderer.screen = newterm(nullptr, gRenderer.tty, gRenderer.tty);
         gRenderer.inFd = gRenderer.outFd = fileno(gRenderer.tty);
     }
@@ -168,8 +224,8 @@ void PlaceCursor() {
 }
 
 // Waits up to timeoutMs for terminal input, with `mask` as the signal mask meanwhile; false
-// when nothing came. A signal ends the wait too: after a resize the caller must ask ncurses
-// again, which then answers KEY_RESIZE.
+// when nothing came. A signal ends the wait too: after a resize the caller must look at the
+// terminal's new size.
 bool WaitInput(int timeoutMs, const sigset_t* mask) {
     pollfd fd{gRenderer.inFd, POLLIN, 0};
     timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
@@ -261,6 +317,11 @@ bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
         const sigset_t* Mask() const { return held ? &waitMask : nullptr; }
     } hold(timeoutMs != 0);  // a poll with no wait costs no system calls for this
     while (true) {
+        if (gResized != 0) {
+            gResized = 0;
+            ApplyTerminalSize();
+            Redraw();
+        }
         if (!gRenderer.pending.empty()) {
             DecodedKey key = DecodeKey(gRenderer.pending, false);
             if (key.used > 0) {

@@ -95,7 +95,10 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
     WindowWrite(8, 2, " \"S\" - Turns print sensor off. Resumes printing.");
     for (bool chosen = false; !chosen;) {
         Siren(350, 340, 15, 20, 3, 75);
-        switch (ReadCommandKey()) {
+        uint8_t key = ReadCommandKey();
+        // With no one left to choose, the printer counts as failed.
+        if (KeyInputEnded()) FailPrinterWrite();
+        switch (key) {
             case kKeyEsc:
                 if (PrinterReady(0)) {
                     SendLine(line, run);

@@ -236,6 +236,7 @@ void ShowHelpMenu() {
     ScreenWrite(20, 30, 31, "Choose letter for help: ");
     WindowCursorRestore();
     for (uint8_t key = ReadCommandKey(); key != kKeyEsc; key = ReadCommandKey()) {
+        if (KeyInputEnded()) break;  // no ESC will come
         ShowHelpPage(key);
     }
     CloseWindow();

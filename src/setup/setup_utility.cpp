@@ -32,11 +32,13 @@ void RingBell() {
 }
 
 // One key as the questions see it. An extended key counts as one key: its scan code is taken
-// too, so that it beeps once and never passes for a letter or digit.
+// too, so that it beeps once and never passes for a letter or digit. An Enter typed before the
+// terminal was made raw reaches us as a line feed, and is an Enter all the same.
 uint8_t ReadQuestionKey() {
+    constexpr uint8_t kLineFeed = 10;
     uint8_t code = ReadKey();
     if (code == 0) ReadKey();
-    return code;
+    return code == kLineFeed ? kKeyEnter : code;
 }
 
 void EraseDigits(size_t count) {

@@ -580,6 +580,14 @@ void TerminalSession::Resize(int rows, int cols) {
     impl_->cols = cols;
 }
 
+void TerminalSession::ClaimSize(int rows, int cols) {
+    impl_->Pump(0);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    if (impl_->master >= 0) ioctl(impl_->master, TIOCSWINSZ, &size);
+}
+
 int TerminalSession::Rows() const {
     return impl_->rows;
 }

@@ -79,6 +79,9 @@ class TerminalSession {
 
     // Resizes the terminal as a user would drag its window; the program gets SIGWINCH.
     void Resize(int rows, int cols);
+    // The terminal claims a size that the screen read back here keeps its own size for (for
+    // absurd sizes); the program gets SIGWINCH.
+    void ClaimSize(int rows, int cols);
     int Rows() const;
     // The terminal is in its ordinary line modes: echo, line editing, signal keys, CR read as LF.
     bool LineModesOn() const;

@@ -118,6 +118,20 @@ TEST_F(KitTerminalTest, ResizeRedrawsTheScreenTopLeftWhileAKeyIsAwaited) {
         << DescribeScreen(s());
 }
 
+TEST_F(KitTerminalTest, AbsurdTerminalSizeIsClampedAndTheScreenStaysUsable) {
+    Start();
+    s().ClaimSize(65535, 65535);
+    s().SendText("a");
+    ASSERT_TRUE(s().WaitFor([&] { return s().RowText(24).starts_with("Keys: 97 "); }))
+        << DescribeScreen(s());
+    s().Resize(25, 80);
+    EXPECT_TRUE(s().WaitFor([&] { return s().RowText(2).starts_with("╒══"); }))
+        << DescribeScreen(s());
+    s().SendText("q");
+    ASSERT_TRUE(s().WaitForExit());
+    EXPECT_EQ(s().ExitCode(), 0);
+}
+
 TEST(ConsoleStageKeyTest, ReadRawAndTheTerminalModesComeBack) {
     struct Case {
         const char* name;

@@ -76,6 +76,22 @@ TEST(SetupProgram, WithoutAnyFileEnterEverywhereWritesTheShownDefaults) {
     ExpectOnlyFiles(cwd, {"QSCONFIG.CFG"});
 }
 
+TEST(SetupProgram, EnterTypedDuringTheStartPauseAnswersTheFirstQuestion) {
+    TempDir cwd, emptyQspoolDir;
+    TerminalSession session(QSSETUP_BIN, Options(cwd, emptyQspoolDir));
+    ASSERT_TRUE(session.WaitForText("No configuration file found. Loading default values..."))
+        << DescribeScreen(session);
+    // Typed while the terminal still edits lines: Enter arrives as a line feed.
+    ASSERT_TRUE(session.LineModesOn());
+    session.SendText("\r");
+    ASSERT_TRUE(session.WaitForText("Allow duplicate documents in Queue ["))
+        << DescribeScreen(session);
+    EXPECT_NE(session.ScreenText().find("Enable the print sensor [Y] ? Y"), std::string::npos)
+        << DescribeScreen(session);
+    session.SendText(std::string(10, '\r') + "n");
+    ExpectEndedCleanly(session);
+}
+
 TEST(SetupProgram, FileFoundThroughQspoolIsProposedAndTheAnswersGoToTheCurrentDirectory) {
     TempDir cwd, qspoolDir;
     qspoolDir.Write("QSCONFIG.CFG", kOlderFile);

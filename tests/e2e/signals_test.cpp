@@ -1,0 +1,127 @@
+// Signals and pauses end to end: what the screen showed is on the printer, and the terminal
+// comes back in its normal modes however the program is ended.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+#include <string>
+
+#include "e2e/harness.h"
+
+namespace {
+
+constexpr int kDocumentLines = 600000;
+
+// Lines "<<n>>" with n counting from 1, so that the screen tells how far printing got.
+std::string MarkedLines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += "<<" + std::to_string(i) + ">>\r\n";
+    return text;
+}
+
+// The highest line number shown on the screen, 0 when none is.
+int LastShownLine(const TerminalSession& s) {
+    static const std::regex kMark("<<([0-9]+)>>");
+    std::string screen = s.ScreenText();
+    int last = 0;
+    for (std::sregex_iterator it(screen.begin(), screen.end(), kMark), end; it != end; ++it) {
+        last = std::max(last, std::stoi((*it)[1]));
+    }
+    return last;
+}
+
+// qspool printing a long document to a file at full speed, sensor off.
+struct LongRun {
+    TempDir dir;
+    RunOptions options;
+    LongRun() {
+        dir.Write("QSCONFIG.CFG", ConfigRecordBytes({.sensor = 0}));
+        dir.Write("DOC.TXT", MarkedLines(kDocumentLines));
+        options.cwd = dir.path();
+        options.env["QSPOOL_LPT1"] = dir.File("out.prn");
+        options.args = {"DOC.TXT"};
+    }
+    // The printout holds every line up to `line`, whole and in order (page breaks aside).
+    void ExpectPrintedUpTo(int line) {
+        std::string printed = std::regex_replace(dir.Read("out.prn"), std::regex("\f\r\n"), "");
+        std::string expected = MarkedLines(line);
+        EXPECT_TRUE(printed.starts_with(expected))
+            << "printed " << printed.size() << " bytes, screen showed line " << line << " ("
+            << expected.size() << " bytes)";
+        EXPECT_TRUE(printed.ends_with("\r\n"));
+    }
+};
+
+void ExpectTerminalBack(const TerminalSession& s) {
+    EXPECT_FALSE(s.AltScreenActive()) << DescribeScreen(s);
+    EXPECT_TRUE(s.LineModesOn());
+    EXPECT_TRUE(s.CursorVisible());
+}
+
+TEST(SignalsTest, PauseWindowWaitsWithEverythingShownAlreadyPrinted) {
+    LongRun run;
+    TerminalSession s(QSPOOL_BIN, run.options);
+    ASSERT_TRUE(s.WaitFor([&] { return LastShownLine(s) > 100; })) << DescribeScreen(s);
+    s.SendText("p");
+    ASSERT_TRUE(s.WaitForText("Output has been paused.")) << DescribeScreen(s);
+    run.ExpectPrintedUpTo(LastShownLine(s));
+    s.SendText("q");
+}
+
+TEST(SignalsTest, TerminatingSignalsKeepWhatWasShownAndGiveTheTerminalBack) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        LongRun run;
+        TerminalSession s(QSPOOL_BIN, run.options);
+        // The screen lags the printer by at most one refresh, so everything it showed by the
+        // time of the signal had been handed to the printer.
+        int shown = 0;
+        ASSERT_TRUE(s.WaitFor([&] {
+            shown = LastShownLine(s);
+            return shown > 2000;
+        })) << DescribeScreen(s);
+        s.Signal(sig);
+        ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+        EXPECT_EQ(s.ExitCode(), 128 + sig);
+        ExpectTerminalBack(s);
+        run.ExpectPrintedUpTo(shown);
+    }
+}
+
+TEST(SignalsTest, SecondSignalDuringTheRestoreStillLeavesTheTerminalBack) {
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        LongRun run;
+        TerminalSession s(QSPOOL_BIN, run.options);
+        ASSERT_TRUE(s.WaitFor([&] { return LastShownLine(s) > 10; })) << DescribeScreen(s);
+        // The second signal comes as soon as the restore has begun (the cursor is shown first).
+        size_t before = s.RawOutput().size();
+        s.Signal(SIGTERM);
+        s.WaitFor([&] { return s.RawOutput().find("\x1b[?25h", before) != std::string::npos; },
+                  2000);
+        s.Signal(SIGTERM);
+        ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+        EXPECT_EQ(s.ExitCode(), 128 + SIGTERM);
+        ExpectTerminalBack(s);
+    }
+}
+
+TEST(SignalsTest, BreakSignalsDuringAConsoleKeyWaitEndWithTheModesBack) {
+    for (int sig : {SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;  // where a core dump of SIGQUIT would land
+        dir.Write("QSCONFIG.CFG", ConfigRecordBytes({}));  // no pause for a missing file
+        RunOptions options;
+        options.cwd = dir.path();
+        options.args = {"/ST"};
+        TerminalSession s(QSPOOL_BIN, options);
+        ASSERT_TRUE(s.WaitForText("Press any key to run the test...")) << DescribeScreen(s);
+        ASSERT_TRUE(s.WaitFor([&] { return !s.LineModesOn(); }));
+        s.Signal(sig);
+        ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+        EXPECT_EQ(s.ExitCode(), 128 + sig);
+        EXPECT_TRUE(s.LineModesOn());
+    }
+}
+
+}  // namespace
