@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/kit/kit.h"
@@ -26,11 +27,20 @@ struct sigaction gOldInt;
 struct sigaction gOldQuit;
 bool gBreakDisabled = false;
 
+[[noreturn]] void EndWithoutScreen(const std::string& why);
+
 // Console lines written before the screen is taken must reach the terminal before it is.
 class SessionDisplay : public DisplayAdapter {
   public:
     void Start() override {
         StdoutFlush();
+        if (!checked_) {
+            // A terminal that cannot show the screen would leave the user watching a blank or
+            // garbled run; without a terminal at all the run goes on with the grid alone.
+            checked_ = true;
+            std::string why;
+            if (CheckTerminal(why) == TerminalCheck::Unusable) EndWithoutScreen(why);
+        }
         // A termination signal during the take-over waits until the terminal counts as taken,
         // so that the handler's restore does not miss a half-taken terminal.
         sigset_t ending, old;
@@ -44,6 +54,9 @@ class SessionDisplay : public DisplayAdapter {
     void Changed() override { TerminalDisplay()->Changed(); }
     void Bell() override { TerminalDisplay()->Bell(); }
     void Present() override { TerminalDisplay()->Present(); }
+
+  private:
+    bool checked_ = false;
 };
 SessionDisplay gSessionDisplay;
 
@@ -89,6 +102,18 @@ void EndOnSignal(int sig) {
     _exit(128 + sig);
 }
 
+void WriteStderr(std::string_view text) {
+    WriteStderr(text.data(), text.size());
+}
+
+void EndWithoutScreen(const std::string& why) {
+    StdoutFlush();
+    WriteStderr(std::string(program_invocation_short_name) +
+                ": cannot show its 80-column screen: " + why +
+                ". Set TERM to the terminal's type (such as xterm-256color) and try again.\n");
+    ExitProgram(1);
+}
+
 void HeapExhausted() {
     RuntimeError(203, "Heap overflow error");
 }
@@ -130,6 +155,20 @@ void StartSession() {
     std::set_new_handler(HeapExhausted);
     SetDisplayAdapter(&gSessionDisplay);
     SetKitFatalHandler(KitFatal);
+}
+
+void RequireTerminal() {
+    std::string why;
+    switch (CheckTerminal(why)) {
+        case TerminalCheck::Usable:
+            return;
+        case TerminalCheck::Unusable:
+            EndWithoutScreen(why);
+        case TerminalCheck::None:
+            WriteStderr(std::string(program_invocation_short_name) +
+                        ": needs a terminal to ask its questions; run it in a terminal window.\n");
+            ExitProgram(1);
+    }
 }
 
 void DisableBreak() {

@@ -6,6 +6,9 @@
 // At program start: SIGPIPE ignored, SIGTERM and SIGHUP restore the terminal and end, an
 // exhausted heap ends with run-time error 203, the renderer registered with the kit.
 void StartSession();
+// For a program that cannot work without the screen: with no terminal, or one that cannot show
+// the screen, says so on standard error and ends with 1.
+void RequireTerminal();
 // Ctrl-C and Ctrl-Break harmless (SIGINT, SIGQUIT ignored) / old handlers back.
 void DisableBreak();
 void RestoreBreak();

@@ -24,6 +24,7 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <ncursesw/curses.h>
+#include <ncursesw/term.h>
 
 namespace {
 
@@ -239,7 +240,43 @@ bool WaitInput(int timeoutMs, const sigset_t* mask) {
     return r > 0;
 }
 
+// The descriptor a take-over would draw on, -1 when there is no terminal; close it after use.
+int OpenTerminalDescriptor() {
+    if (isatty(0) && isatty(1)) return dup(1);
+    return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+}
+
 }  // namespace
+
+// ncurses keeps a small record from its start-up for the whole run, and when the terminal type
+// is unknown it cannot be given back (there is no screen to delete). Not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:new_prescr\n";
+}
+
+TerminalCheck CheckTerminal(std::string& why) {
+    int fd = OpenTerminalDescriptor();
+    if (fd < 0) return TerminalCheck::None;
+    const char* term = std::getenv("TERM");
+    TerminalCheck result = TerminalCheck::Usable;
+    int found = 0;
+    if (term == nullptr || *term == '\0') {
+        why = "TERM is not set, so the terminal's type is unknown";
+        result = TerminalCheck::Unusable;
+    } else if (setupterm(term, fd, &found) != OK || found != 1) {
+        why = std::string("the terminal type \"") + term + "\" is unknown here";
+        result = TerminalCheck::Unusable;
+    } else {
+        const char* place = tigetstr("cup");
+        if (place == nullptr || place == reinterpret_cast<const char*>(-1)) {
+            why = std::string("the terminal type \"") + term + "\" cannot place the cursor";
+            result = TerminalCheck::Unusable;
+        }
+    }
+    if (TERMINAL* loaded = set_curterm(nullptr)) del_curterm(loaded);
+    close(fd);
+    return result;
+}
 
 DisplayAdapter* TerminalDisplay() {
     return &gAdapter;

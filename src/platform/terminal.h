@@ -1,6 +1,8 @@
 // The renderer: shows the kit's grid in the terminal through ncursesw, and reads its keys.
 #pragma once
 
+#include <string>
+
 #include "platform/kit/kit.h"
 
 // The adapter the session registers with the kit; InitWindowing starts it (alternate screen,
@@ -19,3 +21,8 @@ void TerminalEnd(bool saveScreen);
 // Keys for the keyboard queue (window stage): true and the codes (1 or 2: 0 + scan) of one key
 // if one arrives within timeoutMs (-1 waits for ever).
 bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count);
+// Whether there is a terminal to take over (standard input and output, else /dev/tty) and
+// whether its type can show the screen (known to terminfo, with cursor addressing); `why` says
+// what is wrong when it cannot. Touches nothing on the terminal.
+enum class TerminalCheck { None, Usable, Unusable };
+TerminalCheck CheckTerminal(std::string& why);

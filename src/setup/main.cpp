@@ -35,5 +35,6 @@ int main(int argc, char** argv) {
             break;
     }
     StartSession();
+    RequireTerminal();
     ExitProgram(RunSetup());
 }
