@@ -154,7 +154,7 @@ void ShowQueueView() {
             }
         }
     } else {
-        ReadKey();
+        ReadKeyCode();
     }
     ListGoTo(ListSelect(DocumentQueue, saved));
     SetWindowStyle(kStylePlain);

@@ -59,7 +59,11 @@ std::string EnterNewPageHeader(const std::string& stored) {
                                "   Please enter your new Page Header   " + glyph::kUpArrow);
     WindowGoto(1, 1);
     while (!done) {
-        uint8_t key = ReadKeyCode();
+        uint8_t key = ReadKey();
+        if (key == 0) {
+            if (KeyPressed()) ReadKey();  // an extended key (an arrow, F1) is no character
+            continue;
+        }
         if (key == kKeyEsc) {
             done = true;
             text.clear();

@@ -251,7 +251,7 @@ void ShowHelpPage(uint8_t key) {
     }
     OpenHelpPageWindow(page->LineCount, page->Title.c_str());
     for (int s = 1; s <= page->LineCount; ++s) WindowWrite(s, 2, page->Lines[s - 1]);
-    ReadKey();
+    ReadKeyCode();
     CloseWindow();
     SetWindowStyle(kStylePlain);
 }

@@ -10,6 +10,7 @@
 #include "platform/kit/kit.h"
 #include "platform/memory.h"
 #include "queue/document_queue.h"
+#include "screen/command_keys.h"
 #include "settings/settings.h"
 
 namespace {
@@ -42,7 +43,7 @@ void ShowMemoryStatistics() {
     SetWindowTitle(kEdgeTop, kJustifyCentre, 79, " Memory Statistics ");
     WindowWrite(1, 2, line1);
     WindowWrite(2, 2, line2);
-    ReadKey();
+    ReadKeyCode();
     CloseWindow();
 }
 
@@ -83,7 +84,7 @@ void ShowUserSettings() {
         ScreenWriteNext(15, digits);
     }
 
-    ReadKey();
+    ReadKeyCode();
     CloseWindow();
     SetWindowStyle(kStylePlain);
 }

@@ -110,7 +110,7 @@ void PauseOutput() {
     SetWindowStyle(kStyleHideCursor);
     OpenWindow(23, 10, 3, 60, 47, 15, 2, 6);
     WindowWrite(1, 2, "Output has been paused. Press any key to continue...");
-    ReadKey();
+    ReadKeyCode();
     CloseWindow();
     SetWindowStyle(kStylePlain);
 }

@@ -183,14 +183,13 @@ TEST_F(QueueViewTest, FourDigitPositionsOnTheLastOfOneThousandPages) {
     EXPECT_NE(last.Text(21, 5, 60).find("End of Queue"), std::string::npos);
 }
 
-TEST_F(QueueViewTest, ArrowClosingOnePageLeavesItsSecondCodeForTheNextCommand) {
+TEST_F(QueueViewTest, ArrowClosingOnePageIsTakenWhole) {
     screen.QueueDocuments(3);
-    keys.PushExtended(kScanDown);
+    keys.PushExtended(kScanDown);  // its second code would read as P, the pause command
 
     ShowQueueView();
 
-    ASSERT_TRUE(KeyPressed());
-    EXPECT_EQ(ReadCommandKey(), 'P');
+    EXPECT_FALSE(KeyPressed());
     EXPECT_EQ(keys.Remaining(), 0u);
 }
 

@@ -52,6 +52,8 @@ TEST_F(HeaderPromptsTest, AnswersDecideTheHeaderOfTheCopyAndTheStoredHeader) {
          "ya\n\x07"
          "b\r",
          'Y', 1, Centre("ab", 10, ' ')},
+        {"extended keys are no characters", "", 10, std::string("ya\0Hb\0K\r", 8), 'Y', 1,
+         Centre("ab", 10, ' ')},
         {"the 78th character ends the input", "", 80, "y" + typed78, 'Y', 1,
          Centre(typed78, 80, ' ')},
         {"a narrow page keeps the middle", "", 4, "yabcdefgh\r", 'Y', 1, "cdef"},

@@ -182,18 +182,17 @@ TEST_F(HelpTest, KeysWithoutAPageBeepAndLeaveTheMenuOpen) {
     }
 }
 
-TEST_F(HelpTest, PageClosedWithAnArrowLeavesItsSecondCodeForTheMenu) {
+TEST_F(HelpTest, PageClosedWithAnArrowTakesItWhole) {
     keys.Push('a');
-    keys.PushExtended(kScanDown);  // 0 closes the Abort page, P opens the Pause page
-    keys.Push(' ');
+    keys.PushExtended(kScanDown);  // closes the Abort page; its second code P opens nothing
     keys.Push(kKeyEsc);
 
     ShowHelpMenu();
 
-    ASSERT_EQ(keys.shots.size(), 5u);
+    ASSERT_EQ(keys.shots.size(), 4u);
     EXPECT_NE(keys.shots[1].Text(5, 5, 72).find(" Abort "), std::string::npos);
-    EXPECT_NE(keys.shots[3].Text(5, 5, 72).find(" Pause "), std::string::npos);
-    EXPECT_TRUE(ShowsMenu(keys.shots[4]));
+    EXPECT_TRUE(ShowsMenu(keys.shots[3]));
+    EXPECT_EQ(keys.Remaining(), 0u);
 }
 
 }  // namespace

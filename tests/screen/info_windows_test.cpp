@@ -97,9 +97,8 @@ TEST_F(InfoWindowsTest, SettingsWindowShowsFlagsNumbersAndTheConfigurationFile) 
     }
     EXPECT_EQ(shot.Attr(9, 67), 15);
 
-    // The arrow's first code closed the window; its second code waits for the dispatcher.
-    ASSERT_TRUE(KeyPressed());
-    EXPECT_EQ(ReadKey(), kScanDown);
+    // The arrow closed the window whole: nothing is left for the dispatcher.
+    EXPECT_FALSE(KeyPressed());
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
 }
 

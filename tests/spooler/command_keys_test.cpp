@@ -16,6 +16,9 @@
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/printer_port.h"
+#include "queue/queue_panels.h"
+#include "screen/help.h"
+#include "screen/info_windows.h"
 #include "screen/screen_probe.h"
 #include "settings/settings.h"
 
@@ -26,6 +29,37 @@ class CommandKeysTest : public ::testing::Test {
     PrintingScreen screen;
     PhotographingKeys& keys = screen.photoKeys;
 };
+
+TEST_F(CommandKeysTest, AnyKeyPromptsTakeTheWholeExtendedKey) {
+    screen.QueueDocuments(3);
+    const struct {
+        const char* name;
+        std::function<void()> prompt;
+    } prompts[] = {
+        {"pause", PauseOutput},         {"memory", ShowMemoryStatistics},
+        {"settings", ShowUserSettings}, {"help page", [] { ShowHelpPage('A'); }},
+        {"queue view", ShowQueueView},
+    };
+    const uint8_t scans[] = {59,        60,        68,        133,         134,
+                             kScanHome, kScanUp,   kScanPgUp, kScanLeft,   kScanRight,
+                             kScanEnd,  kScanDown, kScanPgDn, kScanInsert, kScanDelete};
+    for (const auto& p : prompts) {
+        for (uint8_t scan : scans) {
+            SCOPED_TRACE(std::string(p.name) + " scan " + std::to_string(scan));
+            ScreenShot before = ScreenShot::Take();
+            Settings settings = gSettings;
+            keys.PushExtended(scan);
+            p.prompt();
+            // Nothing is left for the next command poll to act on.
+            EXPECT_EQ(keys.Remaining(), 0u);
+            EXPECT_FALSE(KeyPressed());
+            EXPECT_EQ(ScreenShot::Take().cells, before.cells);
+            EXPECT_EQ(gSettings.OutputToPrinter, settings.OutputToPrinter);
+            EXPECT_EQ(gSettings.SensorOn, settings.SensorOn);
+            EXPECT_EQ(gSettings.Copies, settings.Copies);
+        }
+    }
+}
 
 TEST_F(CommandKeysTest, PollWithoutAKeyReturnsAtOnce) {
     ScreenShot before = ScreenShot::Take();
@@ -123,10 +157,10 @@ TEST_F(CommandKeysTest, SettingKeysChangeTheirFieldsAndOthersChirp) {
     }
 }
 
-TEST_F(CommandKeysTest, PauseWaitsForOneCodeAndAnArrowsSecondCodePausesAgain) {
+TEST_F(CommandKeysTest, PauseWindowWaitsForOneKeyAndTakesAnArrowWhole) {
     ScreenShot before = ScreenShot::Take();
     keys.Push('p');
-    keys.PushExtended(kScanDown);  // its second code is P
+    keys.PushExtended(kScanDown);  // its second code is P, which must not pause again
     keys.Push(' ');
 
     // Each read photographs the screen: the command key, then the pause's wait, which the arrow's
@@ -143,10 +177,9 @@ TEST_F(CommandKeysTest, PauseWaitsForOneCodeAndAnArrowsSecondCodePausesAgain) {
     EXPECT_FALSE(paused.cursorVisible);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
 
-    PollCommandKey();
-    ASSERT_EQ(keys.shots.size(), 4u);
-    EXPECT_EQ(keys.shots[3].Text(24, 12, 23), "Output has been paused.");
+    PollCommandKey();  // the space: no command, a beep
     EXPECT_EQ(keys.Remaining(), 0u);
+    EXPECT_EQ(screen.speaker.Bells, 1);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
 }
 
