@@ -9,6 +9,9 @@ inline constexpr uint8_t kCommandUp = 128 + 72;
 inline constexpr uint8_t kCommandPgUp = 128 + 73;
 inline constexpr uint8_t kCommandDown = 128 + 80;
 inline constexpr uint8_t kCommandPgDn = 128 + 81;
+// Ctrl-C and Ctrl-Z as they arrive from a raw terminal.
+inline constexpr uint8_t kCommandCtrlC = 3;
+inline constexpr uint8_t kCommandCtrlZ = 26;
 
 // One key as one code, as typed: an extended key as 128 + its scan code.
 uint8_t ReadKeyCode();

@@ -157,6 +157,25 @@ void StartSession() {
     SetKitFatalHandler(KitFatal);
 }
 
+void SuspendToShell() {
+    bool taken = TerminalActive();
+    StdoutFlush();
+    PrinterFlushQuietly();
+    SpeakerSilence();
+    // The user's own screen while the program is stopped, whatever the end of the run restores.
+    RestoreTerminal(true);
+    // The whole job stops, as with Ctrl-Z in a shell; ncurses' own handler stays out of it.
+    struct sigaction stop {};
+    struct sigaction old {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &old);
+    kill(0, SIGTSTP);
+    sigaction(SIGTSTP, &old, nullptr);
+    // Resumed (or never stopped, in a job without job control): the screen is drawn afresh.
+    if (taken) TerminalDisplay()->Start();
+}
+
 void RequireTerminal() {
     std::string why;
     switch (CheckTerminal(why)) {

@@ -9,6 +9,8 @@ void StartSession();
 // For a program that cannot work without the screen: with no terminal, or one that cannot show
 // the screen, says so on standard error and ends with 1.
 void RequireTerminal();
+// Ctrl-Z: the terminal given back and the job stopped; on resume the screen is drawn again.
+void SuspendToShell();
 // Ctrl-C and Ctrl-Break harmless (SIGINT, SIGQUIT ignored) / old handlers back.
 void DisableBreak();
 void RestoreBreak();

@@ -34,11 +34,23 @@ void RingBell() {
 // One key as the questions see it. An extended key counts as one key: its scan code is taken
 // too, so that it beeps once and never passes for a letter or digit. An Enter typed before the
 // terminal was made raw reaches us as a line feed, and is an Enter all the same.
+// Ctrl-C leaves at once, nothing written (exit status 130, as a shell reports an interrupted
+// program); Ctrl-Z suspends.
 uint8_t ReadQuestionKey() {
     constexpr uint8_t kLineFeed = 10;
-    uint8_t code = ReadKey();
-    if (code == 0) ReadKey();
-    return code == kLineFeed ? kKeyEnter : code;
+    constexpr uint8_t kCtrlC = 3;
+    constexpr uint8_t kCtrlZ = 26;
+    constexpr int kInterruptedStatus = 130;
+    for (;;) {
+        uint8_t code = ReadKey();
+        if (code == 0) ReadKey();
+        if (code == kCtrlC) ExitProgram(kInterruptedStatus);
+        if (code == kCtrlZ) {
+            SuspendToShell();
+            continue;
+        }
+        return code == kLineFeed ? kKeyEnter : code;
+    }
 }
 
 void EraseDigits(size_t count) {

@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
+#include "platform/session.h"
 #include "platform/waits.h"
 #include "print/print_loop.h"
 #include "print/printer_output.h"
@@ -89,7 +90,11 @@ void PollCommandKey() {
             PauseOutput();
             break;
         case 'Q':
+        case kCommandCtrlC:  // where a Linux user looks for the way out
             ConfirmQuit();
+            break;
+        case kCommandCtrlZ:
+            SuspendToShell();
             break;
         case '+':
             if (gSettings.LineDelay > 0) gSettings.LineDelay -= 50;

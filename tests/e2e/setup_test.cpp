@@ -92,6 +92,18 @@ TEST(SetupProgram, EnterTypedDuringTheStartPauseAnswersTheFirstQuestion) {
     ExpectEndedCleanly(session);
 }
 
+TEST(SetupProgram, CtrlCLeavesWithoutWriting) {
+    TempDir cwd, emptyQspoolDir;
+    TerminalSession session(QSSETUP_BIN, Options(cwd, emptyQspoolDir));
+    WaitForFirstQuestion(session);
+    session.SendText("\r\r\x03");
+    ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+    EXPECT_EQ(session.ExitCode(), 130);
+    EXPECT_FALSE(session.AltScreenActive());
+    EXPECT_TRUE(session.LineModesOn());
+    ExpectOnlyFiles(cwd, {});
+}
+
 TEST(SetupProgram, FileFoundThroughQspoolIsProposedAndTheAnswersGoToTheCurrentDirectory) {
     TempDir cwd, qspoolDir;
     qspoolDir.Write("QSCONFIG.CFG", kOlderFile);

@@ -125,3 +125,43 @@ TEST(SignalsTest, BreakSignalsDuringAConsoleKeyWaitEndWithTheModesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BreakKeysTest, CtrlCInTheSpoolerAsksWhetherToQuit) {
+    LongRun run;
+    TerminalSession s(QSPOOL_BIN, run.options);
+    ASSERT_TRUE(s.WaitFor([&] { return LastShownLine(s) > 10; })) << DescribeScreen(s);
+    s.SendText("\x03");
+    ASSERT_TRUE(s.WaitForText("Are you SURE you want to quit ? (Y/N)")) << DescribeScreen(s);
+    s.SendText("y");
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(s.ExitCode(), 0);
+    ExpectTerminalBack(s);
+}
+
+TEST(BreakKeysTest, CtrlZGivesTheTerminalBackAndRedrawsOnResume) {
+    LongRun run;
+    TerminalSession s(QSPOOL_BIN, run.options);
+    ASSERT_TRUE(s.WaitFor([&] { return LastShownLine(s) > 10; })) << DescribeScreen(s);
+    size_t before = s.RawOutput().size();
+    s.SendText("\x1a");
+    // Here the job has no shell to stop it, so it goes on at once: the user's screen, then the
+    // spooler's screen again, still printing.
+    ASSERT_TRUE(s.WaitFor([&] {
+        size_t left = s.RawOutput().find("\x1b[?1049l", before);
+        return left != std::string::npos &&
+               s.RawOutput().find("\x1b[?1049h", left) != std::string::npos;
+    })) << DescribeScreen(s);
+    int shown = 0;
+    ASSERT_TRUE(s.WaitFor([&] {
+        shown = LastShownLine(s);
+        return s.AltScreenActive() && shown > 0;
+    })) << DescribeScreen(s);
+    EXPECT_TRUE(s.WaitFor([&] { return LastShownLine(s) > shown; })) << DescribeScreen(s);
+    s.SendText("qy");
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(s.ExitCode(), 0);
+}
+
+}  // namespace
