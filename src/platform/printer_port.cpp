@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/clock.h"
@@ -64,6 +65,9 @@ class SystemPort : public PrinterPort {
     // failed write, since its output may not have reached the printer.
     bool Close();
     void FlushFromSignal();
+    bool IsOpen() const { return fd_ >= 0; }
+    // Why the last open failed ("reason (name)"), empty when it is open.
+    std::string OpenFailure() const;
 
   private:
     bool WriteOut(const char* data, std::size_t n);
@@ -78,9 +82,17 @@ class SystemPort : public PrinterPort {
     bool usbPrinter_ = false;
     std::string pending_;
     long long oldestPendingMs_ = 0;
+    int openErrno_ = 0;
 };
 
+std::string SystemPort::OpenFailure() const {
+    if (fd_ >= 0) return {};
+    const char* shown = kind_ == PortKind::Command ? name_.c_str() + 1 : name_.c_str();
+    return std::string(std::strerror(openErrno_ != 0 ? openErrno_ : EIO)) + " (" + shown + ")";
+}
+
 void SystemPort::Open() {
+    openErrno_ = 0;
     switch (kind_) {
         case PortKind::Device:
             OpenDevice();
@@ -92,6 +104,7 @@ void SystemPort::Open() {
             StartCommand();
             break;
     }
+    if (fd_ < 0 && openErrno_ == 0) openErrno_ = errno;
 }
 
 void SystemPort::OpenDevice() {
@@ -340,6 +353,18 @@ void PrinterFlush() {
 
 bool PrinterFileIdentity(uint64_t& device, uint64_t& inode) {
     return ActivePort().FileIdentity(device, inode);
+}
+
+std::string PrinterOpenFailure() {
+    if (gOverride != nullptr) return {};
+    auto* system = dynamic_cast<SystemPort*>(gOpened);
+    return system != nullptr ? system->OpenFailure() : std::string();
+}
+
+void RetryPrinterOpen() {
+    if (gOverride != nullptr) return;
+    auto* system = dynamic_cast<SystemPort*>(gOpened);
+    if (system != nullptr && !system->IsOpen()) system->Open();
 }
 
 void FailPrinterWrite() {

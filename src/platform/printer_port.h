@@ -59,6 +59,10 @@ void PrinterFlush();
 // True, with its device and inode, when the port writes to a file on disk: that file must never
 // be printed, or each line printed would be read back again.
 bool PrinterFileIdentity(uint64_t& device, uint64_t& inode);
+// Why the printer port could not be opened (the system's reason and the name), empty when it
+// is open; and a new try at opening it.
+std::string PrinterOpenFailure();
+void RetryPrinterOpen();
 // Ends the program with the port's run-time I/O error, terminal restored.
 [[noreturn]] void FailPrinterWrite();
 // Around the copies of one document (the main loop); EndDocument also runs on every way out.

@@ -41,6 +41,16 @@ void Tone(int hz, int ms, bool tones) {
     if (tones) SoundOff();
 }
 
+// The reason a printer port could not be opened, in the error window's free row.
+void ShowOpenFailure() {
+    constexpr std::size_t kWidth = 51;
+    std::string failure = PrinterOpenFailure();
+    WindowClearLine(4);
+    if (failure.empty()) return;
+    if (failure.size() > kWidth) failure = failure.substr(0, kWidth - 3) + "...";
+    WindowWrite(4, 2, failure);
+}
+
 }  // namespace
 
 void InitPrinterSensor() {
@@ -93,6 +103,7 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
     WindowWrite(6, 2, "       key to resume printing.");
     WindowWrite(7, 2, " \"O\" - Output only to screen. Resume program.");
     WindowWrite(8, 2, " \"S\" - Turns print sensor off. Resumes printing.");
+    ShowOpenFailure();
     for (bool chosen = false; !chosen;) {
         Siren(350, 340, 15, 20, 3, 75);
         uint8_t key = ReadCommandKey();
@@ -100,6 +111,10 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
         if (KeyInputEnded()) FailPrinterWrite();
         switch (key) {
             case kKeyEsc:
+                // A port that could not be opened may be openable now (a directory made, a
+                // device plugged in).
+                RetryPrinterOpen();
+                ShowOpenFailure();
                 if (PrinterReady(0)) {
                     SendLine(line, run);
                     CloseWindow();

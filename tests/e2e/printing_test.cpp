@@ -2,6 +2,7 @@
 // panel, and a document that vanishes before it is printed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "e2e/harness.h"
@@ -110,6 +111,25 @@ TEST(PrintingTest, OffLinePrinterWaitsForEsc) {
     ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
     EXPECT_EQ(s.ExitCode(), 0);
     EXPECT_EQ(run.dir.Read("out.prn"), NumberedLines("line ", 5) + "\f\r\n");
+}
+
+TEST(PrintingTest, PrinterThatCouldNotBeOpenedIsOpenedOnEsc) {
+    PrintRun run;
+    run.options.env["QSPOOL_LPT1"] = run.dir.File("later/out.prn");
+    run.dir.Write("DOC.TXT", NumberedLines("line ", 3));
+    run.options.args = {"DOC.TXT"};
+    TerminalSession s(QSPOOL_BIN, run.options);
+
+    ASSERT_TRUE(s.WaitForText("Printer ERROR")) << DescribeScreen(s);
+    // The reason and the path, in the window's own line (cut to its width).
+    EXPECT_TRUE(s.WaitFor([&] {
+        return s.RowText(14).find("No such file or directory (/") != std::string::npos;
+    })) << DescribeScreen(s);
+    std::filesystem::create_directory(run.dir.File("later"));
+    s.SendKey(Key::Esc);
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(s.ExitCode(), 0);
+    EXPECT_EQ(run.dir.Read("later/out.prn"), NumberedLines("line ", 3) + "\f\r\n");
 }
 
 TEST(PrintingTest, OffLinePrinterAnsweredWithOutputToScreen) {
