@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -66,6 +67,7 @@ class SystemPort : public PrinterPort {
     bool Close();
     void FlushFromSignal();
     bool IsOpen() const { return fd_ >= 0; }
+    std::string FailureDetail() override;
     // Why the last open failed ("reason (name)"), empty when it is open.
     std::string OpenFailure() const;
 
@@ -83,7 +85,85 @@ class SystemPort : public PrinterPort {
     std::string pending_;
     long long oldestPendingMs_ = 0;
     int openErrno_ = 0;
+    // A command's standard error (its last bytes) and how it ended.
+    int errFd_ = -1;
+    std::string errText_;
+    int waitStatus_ = -1;
+    void ReadErrors(int waitMs);
+    void WaitForCommand(int limitMs);
 };
+
+// Keeps the end of what the command wrote to its standard error, reading what is there (and
+// waiting up to waitMs for its end).
+void SystemPort::ReadErrors(int waitMs) {
+    constexpr std::size_t kKeep = 4096;
+    long long until = MonotonicMs() + waitMs;
+    while (errFd_ >= 0) {
+        char chunk[1024];
+        ssize_t got = read(errFd_, chunk, sizeof chunk);
+        if (got > 0) {
+            errText_.append(chunk, static_cast<std::size_t>(got));
+            if (errText_.size() > kKeep) errText_.erase(0, errText_.size() - kKeep);
+            continue;
+        }
+        if (got == 0) {
+            close(errFd_);
+            errFd_ = -1;
+            break;
+        }
+        if (errno == EINTR) continue;
+        long long left = until - MonotonicMs();
+        if (errno != EAGAIN || left <= 0) break;
+        pollfd p{errFd_, POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left));
+    }
+}
+
+// Reaps the command if it ends within limitMs (a negative limit waits for ever).
+void SystemPort::WaitForCommand(int limitMs) {
+    if (child_ <= 0) return;
+    long long until = MonotonicMs() + limitMs;
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(child_, &status, limitMs < 0 ? 0 : WNOHANG);
+        if (done == child_) {
+            waitStatus_ = status;
+            child_ = -1;
+            return;
+        }
+        if (done < 0 && errno != EINTR) {
+            child_ = -1;
+            return;
+        }
+        if (limitMs >= 0 && MonotonicMs() >= until) return;
+        if (done == 0) poll(nullptr, 0, 10);
+    }
+}
+
+std::string SystemPort::FailureDetail() {
+    if (kind_ != PortKind::Command) return {};
+    if (fd_ >= 0) {
+        close(fd_);  // the command sees the end of its input
+        fd_ = -1;
+    }
+    WaitForCommand(2000);
+    ReadErrors(200);
+    std::string detail;
+    if (waitStatus_ >= 0 && WIFEXITED(waitStatus_)) {
+        detail = ": exit status " + std::to_string(WEXITSTATUS(waitStatus_));
+    } else if (waitStatus_ >= 0 && WIFSIGNALED(waitStatus_)) {
+        detail = ": ended by signal " + std::to_string(WTERMSIG(waitStatus_));
+    }
+    std::string text = errText_;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::size_t lineStart = text.find_last_of('\n');
+    if (lineStart != std::string::npos) text.erase(0, lineStart + 1);
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    }
+    if (!text.empty()) detail += ": " + text;
+    return detail;
+}
 
 std::string SystemPort::OpenFailure() const {
     if (fd_ >= 0) return {};
@@ -131,10 +211,19 @@ void SystemPort::OpenFile() {
 void SystemPort::StartCommand() {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return;
+    // The command's complaints belong in the run-time error line, not on the spooler's screen.
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return;
+    }
     pid_t pid = fork();
     if (pid < 0) {
         close(ends[0]);
         close(ends[1]);
+        close(errors[0]);
+        close(errors[1]);
         return;
     }
     if (pid == 0) {
@@ -146,10 +235,14 @@ void SystemPort::StartCommand() {
         // Chatter such as a queue's job number would land on the spooler's screen.
         int devNull = open("/dev/null", O_WRONLY);
         if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
+        dup2(errors[1], STDERR_FILENO);
         execl("/bin/sh", "sh", "-c", name_.c_str() + 1, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ends[0]);
+    close(errors[1]);
+    fcntl(errors[0], F_SETFL, fcntl(errors[0], F_GETFL) | O_NONBLOCK);
+    errFd_ = errors[0];
     fd_ = ends[1];
     child_ = pid;
 }
@@ -219,6 +312,8 @@ bool SystemPort::Write(const char* data, std::size_t n) {
 }
 
 bool SystemPort::Flush() {
+    // A command that writes much to its standard error must not block on it.
+    if (errFd_ >= 0) ReadErrors(0);
     if (pending_.empty()) return true;
     gWriting = 1;
     bool ok = WriteOut(pending_.data(), pending_.size());
@@ -254,13 +349,8 @@ bool SystemPort::Close() {
         fd_ = -1;
     }
     if (child_ > 0) {
-        int status = 0;
-        pid_t done;
-        do {
-            done = waitpid(child_, &status, 0);
-        } while (done < 0 && errno == EINTR);
-        if (done != child_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
-        child_ = -1;
+        WaitForCommand(-1);
+        if (waitStatus_ < 0 || !WIFEXITED(waitStatus_) || WEXITSTATUS(waitStatus_) != 0) ok = false;
     }
     return ok;
 }
@@ -290,6 +380,7 @@ bool FinishOpenedPort() {
     reason += " (";
     reason += port.DeviceName();
     reason += ")";
+    reason += port.FailureDetail();
     RuntimeError(port.RuntimeErrorCode(), reason);
 }
 

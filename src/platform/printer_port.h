@@ -28,6 +28,9 @@ class PrinterPort {
     virtual int RuntimeErrorCode() const = 0;       // 101 file, 160 device or command
     virtual const char* FailureReason() const = 0;  // text for the runtime-error line
     virtual const char* DeviceName() const = 0;
+    // More about a failure for the run-time error line (a command's exit status and last line
+    // of standard error), starting with ": "; empty when there is nothing more to say.
+    virtual std::string FailureDetail() { return {}; }
     // Document boundaries, for ports that send each document as a job of its own (a CUPS
     // queue). The bytes between them are all copies of one document.
     virtual void BeginDocument(const char* /*title*/) {}

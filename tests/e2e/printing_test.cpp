@@ -186,4 +186,21 @@ TEST(PrintingTest, PrinterCommandThatEndsAtOnce) {
     EXPECT_FALSE(s.AltScreenActive());
 }
 
+TEST(PrintingTest, PrinterCommandThatFailsNamesItsExitStatusAndLastError) {
+    PrintRun run(0);
+    run.dir.Write("DOC.TXT", NumberedLines("line ", 3));
+    run.options.args = {"DOC.TXT"};
+    const std::string command = "|sh -c \"echo first >&2; echo broken >&2; exit 3\"";
+    run.options.env["QSPOOL_LPT1"] = command;
+    TerminalSession s(QSPOOL_BIN, run.options);
+    ASSERT_TRUE(s.WaitForExit(30000)) << DescribeScreen(s);
+    EXPECT_EQ(s.ExitCode(), 160);
+    EXPECT_NE(s.RawOutput().find("Runtime error 160: Device write fault (" + command +
+                                 "): exit status 3: broken\r\n"),
+              std::string::npos)
+        << DescribeScreen(s);
+    // Its complaints went to the error line only, not over the spooler's screen.
+    EXPECT_EQ(s.RawOutput().find("first\r\n"), std::string::npos);
+}
+
 }  // namespace
