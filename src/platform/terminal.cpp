@@ -50,8 +50,9 @@ struct Renderer {
     int colours = 0;  // 16, 8, or 0 for a monochrome terminal
     Cell shadow[kScreenRows][kScreenCols];
     bool shadowValid = false;
-    int shownCursor = -1;  // the last curs_set value
-    std::string pending;   // input bytes not yet a whole key
+    int shownCursor = -1;      // the last curs_set value
+    std::string pending;       // input bytes not yet a whole key
+    bool noticeShown = false;  // the terminal was too small at the last flush
 };
 
 Renderer gRenderer;
@@ -208,12 +209,52 @@ class TerminalAdapter : public DisplayAdapter {
 
 TerminalAdapter gAdapter;
 
+// Grid rows left out at the top: an 80 x 24 terminal shows rows 2 to 25, so that the command
+// bar and the bottom frames stay in view and only the banner row is lost.
+int SkippedRows() {
+    return getmaxy(stdscr) < kScreenRows ? 1 : 0;
+}
+
+// A terminal that cannot show rows 2 to 25 in full says so in its middle instead.
+bool TooSmall() {
+    return getmaxy(stdscr) < kScreenRows - 1 || getmaxx(stdscr) < kScreenCols;
+}
+
+void ShowTooSmallNotice() {
+    std::string program = program_invocation_short_name;
+    std::wstring need = std::wstring(program.begin(), program.end()) + L" needs " +
+                        std::to_wstring(kScreenCols) + L" \u00D7 " +
+                        std::to_wstring(kScreenRows - 1) + L";";
+    std::wstring have = L"this terminal is " + std::to_wstring(getmaxx(stdscr)) + L" \u00D7 " +
+                        std::to_wstring(getmaxy(stdscr));
+    werase(stdscr);
+    int cols = getmaxx(stdscr);
+    int row = getmaxy(stdscr) / 2;
+    auto centred = [&](int at, const std::wstring& text) {
+        int length = static_cast<int>(text.size());
+        int col = cols > length ? (cols - length) / 2 : 0;
+        mvwaddnwstr(stdscr, at, col, text.c_str(), cols - col);
+    };
+    // One line where it fits, else two.
+    if (static_cast<int>(need.size() + 1 + have.size()) <= cols) {
+        centred(row, need + L" " + have);
+    } else {
+        centred(row > 0 ? row - 1 : 0, need);
+        centred(row, have);
+    }
+    if (gRenderer.shownCursor != 0) {
+        curs_set(0);
+        gRenderer.shownCursor = 0;
+    }
+}
+
 void PlaceCursor() {
-    int rows = getmaxy(stdscr) < kScreenRows ? getmaxy(stdscr) : kScreenRows;
+    int skip = SkippedRows();
+    int rows = getmaxy(stdscr) < kScreenRows - skip ? getmaxy(stdscr) : kScreenRows - skip;
     int cols = getmaxx(stdscr) < kScreenCols ? getmaxx(stdscr) : kScreenCols;
-    int row = CursorRow() - 1;
+    int row = CursorRow() - 1 - skip;
     int col = CursorCol() - 1;
-    bool onScreen = row < rows && col < cols;
+    bool onScreen = row >= 0 && row < rows && col < cols;
     if (onScreen) wmove(stdscr, row, col);
     int want = 0;
     if (CursorVisible() && onScreen) want = CurrentCursorShape() == CursorShape::HalfBlock ? 2 : 1;
@@ -293,26 +334,35 @@ void FlushScreenIfDue() {
 
 void FlushScreen() {
     if (!gRenderer.active) return;
-    int rows = getmaxy(stdscr) < kScreenRows ? getmaxy(stdscr) : kScreenRows;
-    int cols = getmaxx(stdscr) < kScreenCols ? getmaxx(stdscr) : kScreenCols;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            Cell cell = ScreenCell(r + 1, c + 1);
-            if (gRenderer.shadowValid && gRenderer.shadow[r][c] == cell) continue;
-            gRenderer.shadow[r][c] = cell;
-            attr_t attrs;
-            short pair;
-            CellStyle(cell.attr, attrs, pair);
-            wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[cell.ch]), 0};
-            cchar_t cc;
-            setcchar(&cc, text, attrs, pair, nullptr);
-            // The bottom-right cell reports an error because the cursor cannot advance; it is
-            // written all the same.
-            mvwadd_wch(stdscr, r, c, &cc);
+    if (TooSmall()) {
+        ShowTooSmallNotice();
+        gRenderer.shadowValid = false;
+        gRenderer.noticeShown = true;
+    } else {
+        if (gRenderer.noticeShown) werase(stdscr);  // the notice may reach beyond the 80 columns
+        gRenderer.noticeShown = false;
+        int skip = SkippedRows();
+        for (int r = 0; r + skip < kScreenRows; ++r) {
+            for (int c = 0; c < kScreenCols; ++c) {
+                Cell cell = ScreenCell(r + skip + 1, c + 1);
+                if (gRenderer.shadowValid && gRenderer.shadow[r + skip][c] == cell) continue;
+                gRenderer.shadow[r + skip][c] = cell;
+                attr_t attrs;
+                short pair;
+                CellStyle(cell.attr, attrs, pair);
+                wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[cell.ch]), 0};
+                cchar_t cc;
+                setcchar(&cc, text, attrs, pair, nullptr);
+                // The bottom-right cell reports an error because the cursor cannot advance; it
+                // is written all the same.
+                mvwadd_wch(stdscr, r, c, &cc);
+            }
         }
+        // Rows are drawn shifted by the skip, which only a resize changes (and a resize
+        // redraws everything).
+        gRenderer.shadowValid = true;
+        PlaceCursor();
     }
-    gRenderer.shadowValid = rows == kScreenRows && cols == kScreenCols;
-    PlaceCursor();
     wnoutrefresh(stdscr);
     doupdate();
     gRenderer.dirty = false;

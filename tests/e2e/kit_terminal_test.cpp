@@ -89,22 +89,40 @@ TEST_F(KitTerminalTest, KeysArriveAsPcCodes) {
     }
 }
 
-TEST_F(KitTerminalTest, ResizeRedrawsTheScreenTopLeftWhileAKeyIsAwaited) {
+TEST_F(KitTerminalTest, ResizeRedrawsWhileAKeyIsAwaited) {
     Start();
-    // The demo waits for a key with its cursor at row 18, column 13.
+    // The demo waits for a key with its cursor at row 18, column 13. An 80 x 24 terminal shows
+    // rows 2 to 25; a smaller one a notice in its middle; a bigger one the screen at its top left.
     struct Case {
         int rows, cols;
-        bool cursorShown;
+        bool notice;
+        int skip;  // grid rows left out at the top
     };
-    const Case cases[] = {{15, 60, false}, {20, 40, true}, {30, 100, true}, {25, 80, true}};
+    const Case cases[] = {{15, 60, true, 0}, {20, 40, true, 0},  {23, 80, true, 0},
+                          {24, 79, true, 0}, {24, 80, false, 1}, {30, 100, false, 0},
+                          {25, 80, false, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
         s().Resize(c.rows, c.cols);
+        if (c.notice) {
+            // On one line in the middle row where it fits, else ending there.
+            const std::string size =
+                "this terminal is " + std::to_string(c.cols) + " × " + std::to_string(c.rows);
+            ASSERT_TRUE(s().WaitFor([&] {
+                std::string middle = s().RowText(c.rows / 2 + 1);
+                std::string above = s().RowText(c.rows / 2);
+                return middle.find(size) != std::string::npos &&
+                       (middle + above).find("kit_demo needs 80 × 24;") != std::string::npos &&
+                       !s().CursorVisible();
+            })) << DescribeScreen(s());
+            continue;
+        }
         bool drawn = s().WaitFor([&] {
-            return s().RowText(2).starts_with("╒══") && s().CellChar(14, 10) == U'╔' &&
-                   s().CursorVisible() == c.cursorShown &&
-                   (!c.cursorShown || (s().CursorRow() == 18 && s().CursorCol() == 13));
+            return s().RowText(2 - c.skip).starts_with("╒══") &&
+                   s().CellChar(14 - c.skip, 10) == U'╔' && s().CursorVisible() &&
+                   s().CursorRow() == 18 - c.skip && s().CursorCol() == 13;
         });
-        EXPECT_TRUE(drawn) << c.rows << " x " << c.cols << "\n" << DescribeScreen(s());
+        EXPECT_TRUE(drawn) << DescribeScreen(s());
         // Beyond the 80 x 25 screen the terminal stays blank.
         for (int row = 1; row <= c.rows; ++row) {
             for (int col = 81; col <= c.cols; ++col) EXPECT_EQ(s().CellChar(row, col), U' ');

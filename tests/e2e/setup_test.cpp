@@ -183,8 +183,9 @@ TEST(SetupProgram, FailedWriteShowsTheErrorLineAndEndsNormally) {
 TEST(SetupProgram, ShortConfigFileEndsWithCode100) {
     TempDir cwd, emptyQspoolDir;
     cwd.Write("QSCONFIG.CFG", kOlderFile.substr(0, 10));
-    ConsoleResult result = RunConsoleProgram(QSSETUP_BIN, Options(cwd, emptyQspoolDir));
-    EXPECT_EQ(result.exitCode, 100) << result.output;
+    TerminalSession session(QSSETUP_BIN, Options(cwd, emptyQspoolDir));
+    ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+    EXPECT_EQ(session.ExitCode(), 100) << DescribeScreen(session);
     EXPECT_EQ(cwd.Read("QSCONFIG.CFG"), kOlderFile.substr(0, 10));
 }
 

@@ -1,8 +1,10 @@
-// Signals and pauses end to end: what the screen showed is on the printer, and the terminal
-// comes back in its normal modes however the program is ended.
+// qspool in a terminal under signals, break keys and resizes: what the screen showed is on the
+// printer, the screen fits the terminal, and the terminal comes back in its normal modes
+// however the program is ended.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -159,6 +161,33 @@ TEST(BreakKeysTest, CtrlZGivesTheTerminalBackAndRedrawsOnResume) {
         return s.AltScreenActive() && shown > 0;
     })) << DescribeScreen(s);
     EXPECT_TRUE(s.WaitFor([&] { return LastShownLine(s) > shown; })) << DescribeScreen(s);
+    s.SendText("qy");
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(s.ExitCode(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalSizeTest, SmallTerminalShowsANoticeWhilePrintingGoesOn) {
+    LongRun run;
+    TerminalSession s(QSPOOL_BIN, run.options);
+    ASSERT_TRUE(s.WaitFor([&] { return LastShownLine(s) > 10; })) << DescribeScreen(s);
+    s.SendText("-");  // a line every quarter second, so that the run outlasts the test
+    ASSERT_TRUE(s.WaitForText(" Slow ")) << DescribeScreen(s);
+    s.Resize(20, 60);
+    ASSERT_TRUE(s.WaitForText("qspool needs 80 × 24; this terminal is 60 × 20"))
+        << DescribeScreen(s);
+    auto printed = [&] { return std::filesystem::file_size(run.dir.File("out.prn")); };
+    auto before = printed();
+    EXPECT_TRUE(s.WaitFor([&] { return printed() > before; }));
+    // 80 x 24: the banner row is left out; the status frame is on top, the F-1 hint at the foot.
+    s.Resize(24, 80);
+    ASSERT_TRUE(s.WaitFor([&] {
+        return LastShownLine(s) > 0 && s.RowText(1).starts_with("╒══") &&
+               s.RowText(24).find("Tap F-1 to display") != std::string::npos;
+    })) << DescribeScreen(s);
     s.SendText("qy");
     ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
     EXPECT_EQ(s.ExitCode(), 0);
