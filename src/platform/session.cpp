@@ -160,7 +160,7 @@ void StartSession() {
 void SuspendToShell() {
     bool taken = TerminalActive();
     StdoutFlush();
-    PrinterFlushQuietly();
+    PrinterFlush();  // the document goes on after the resume: flush it, do not end it
     SpeakerSilence();
     // The user's own screen while the program is stopped, whatever the end of the run restores.
     RestoreTerminal(true);
