@@ -17,5 +17,6 @@ inline constexpr uint8_t kCommandCtrlZ = 26;
 uint8_t ReadKeyCode();
 // ReadKeyCode with the letters a-z upper-cased.
 uint8_t ReadCommandKey();
-// The answer to a (Y/N) question: keys are read until one is Y or N in either case.
+// The answer to a (Y/N) question: keys are read until one is Y or N in either case; N once
+// input has ended for good.
 char ReadYesNo();

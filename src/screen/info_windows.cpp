@@ -5,12 +5,12 @@
 #include <limits>
 #include <string>
 
+#include "common/key_input.h"
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/memory.h"
 #include "queue/document_queue.h"
-#include "screen/command_keys.h"
 #include "settings/settings.h"
 
 namespace {
