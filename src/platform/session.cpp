@@ -102,15 +102,15 @@ void EndOnSignal(int sig) {
     _exit(128 + sig);
 }
 
-void WriteStderr(std::string_view text) {
+void WriteStderrText(std::string_view text) {
     WriteStderr(text.data(), text.size());
 }
 
 void EndWithoutScreen(const std::string& why) {
     StdoutFlush();
-    WriteStderr(std::string(program_invocation_short_name) +
-                ": cannot show its 80-column screen: " + why +
-                ". Set TERM to the terminal's type (such as xterm-256color) and try again.\n");
+    WriteStderrText(std::string(program_invocation_short_name) +
+                    ": cannot show its 80-column screen: " + why +
+                    ". Set TERM to the terminal's type (such as xterm-256color) and try again.\n");
     ExitProgram(1);
 }
 
@@ -184,8 +184,9 @@ void RequireTerminal() {
         case TerminalCheck::Unusable:
             EndWithoutScreen(why);
         case TerminalCheck::None:
-            WriteStderr(std::string(program_invocation_short_name) +
-                        ": needs a terminal to ask its questions; run it in a terminal window.\n");
+            WriteStderrText(
+                std::string(program_invocation_short_name) +
+                ": needs a terminal to ask its questions; run it in a terminal window.\n");
             ExitProgram(1);
     }
 }
