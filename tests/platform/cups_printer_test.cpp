@@ -289,8 +289,9 @@ TEST_F(CupsPrinterTest, TheStatusCacheServesWritesAndExpires) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(server_->WaitForJobsDone("office"));
     int asked = server_->RequestCount("Get-Printer-Attributes") - before;
-    // The constant: the question before the loop, and the queue's details for the job.
-    EXPECT_LE(asked, 3 + static_cast<int>(seconds * 4)) << seconds << " s";
+    // The constant: the question before the loop (the server may log it late, after `before`
+    // was read), and the queue's details for the job.
+    EXPECT_LE(asked, 4 + static_cast<int>(seconds * 4)) << seconds << " s";
 
     // An answer that never expired would keep reading ready.
     ASSERT_TRUE(server_->Tool({"cupsdisable", "office"}));
