@@ -27,18 +27,7 @@ void WriteCheckUsage() {
 
 // Any other parameters are ignored: the checker takes none.
 int main(int argc, char** argv) {
-    switch (FindStandardOption(argc, argv)) {
-        case StandardOption::Help:
-            WriteCheckUsage();
-            StdoutFlush();
-            return 0;
-        case StandardOption::Version:
-            StdoutWriteLine(VersionLine("qscheck"));
-            StdoutFlush();
-            return 0;
-        case StandardOption::None:
-            break;
-    }
+    if (AnswerStandardOption(argc, argv, "qscheck", WriteCheckUsage)) return 0;
     // Only for SIGPIPE and the heap handler: qscheck | head must still end with 0.
     StartSession();
     StdoutWriteLine();

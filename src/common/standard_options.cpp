@@ -1,6 +1,8 @@
 // The options every program answers alike: --help and --version.
 #include "common/standard_options.h"
 
+#include "platform/console.h"
+
 StandardOption FindStandardOption(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view word = argv[i];
@@ -12,4 +14,20 @@ StandardOption FindStandardOption(int argc, const char* const* argv) {
 
 std::string VersionLine(std::string_view program) {
     return std::string(program) + " " + QSPOOL_VERSION;
+}
+
+bool AnswerStandardOption(int argc, const char* const* argv, std::string_view program,
+                          void (*writeUsage)()) {
+    switch (FindStandardOption(argc, argv)) {
+        case StandardOption::Help:
+            writeUsage();
+            break;
+        case StandardOption::Version:
+            StdoutWriteLine(VersionLine(program));
+            break;
+        case StandardOption::None:
+            return false;
+    }
+    StdoutFlush();
+    return true;
 }

@@ -11,3 +11,7 @@ enum class StandardOption { None, Help, Version };
 StandardOption FindStandardOption(int argc, const char* const* argv);
 // "PROGRAM VERSION", the version set once in the build.
 std::string VersionLine(std::string_view program);
+// Answers --help (through writeUsage) or --version on standard output; false when neither was
+// asked, so the parameters are the program's own.
+bool AnswerStandardOption(int argc, const char* const* argv, std::string_view program,
+                          void (*writeUsage)());

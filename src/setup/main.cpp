@@ -22,18 +22,7 @@ void WriteSetupUsage() {
 
 // Any other parameters are ignored: the utility takes none.
 int main(int argc, char** argv) {
-    switch (FindStandardOption(argc, argv)) {
-        case StandardOption::Help:
-            WriteSetupUsage();
-            StdoutFlush();
-            return 0;
-        case StandardOption::Version:
-            StdoutWriteLine(VersionLine("qssetup"));
-            StdoutFlush();
-            return 0;
-        case StandardOption::None:
-            break;
-    }
+    if (AnswerStandardOption(argc, argv, "qssetup", WriteSetupUsage)) return 0;
     StartSession();
     RequireTerminal();
     ExitProgram(RunSetup());
