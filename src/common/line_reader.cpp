@@ -41,6 +41,32 @@ void Consume(LineReader& reader, uint16_t n) {
     reader.Unread = static_cast<uint16_t>(reader.Unread - n);
 }
 
+// Offset of the first CR or LF in the n bytes at data, n when there is none.
+std::size_t LineEndIn(const char* data, std::size_t n) {
+    const void* lf = std::memchr(data, kLf, n);
+    std::size_t end =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : n;
+    const void* cr = std::memchr(data, kCr, end);
+    return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : end;
+}
+
+bool StartsCharacter(char c) {
+    return (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+}
+
+// Where a UTF-8 line already holding `chars` characters and `bytes` bytes must stop within the
+// next n bytes: before its 256th character, or at its byte limit; n when neither comes.
+std::size_t Utf8LineLimit(const char* data, std::size_t n, std::size_t& chars, std::size_t bytes) {
+    std::size_t limit = kLineBytesMax - bytes < n ? kLineBytesMax - bytes : n;
+    for (std::size_t i = 0; i < limit; ++i) {
+        if (StartsCharacter(data[i]) && chars++ == kLineMax) {
+            chars = kLineMax;
+            return i;
+        }
+    }
+    return limit;
+}
+
 }  // namespace
 
 uint16_t ReaderOpen(LineReader& reader, std::string_view name, uint16_t bufferSize, char* buffer) {
@@ -57,6 +83,7 @@ uint16_t ReaderOpen(LineReader& reader, std::string_view name, uint16_t bufferSi
 uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
     if (reader.BufferSize == 0) return kReaderEndOfFile;
     bool started = false;
+    std::size_t chars = 0;  // characters in the line so far (UTF-8)
     for (;;) {
         if (reader.Unread == 0) {
             uint16_t code = ReaderFill(reader);
@@ -77,6 +104,27 @@ uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
         if (!started) {
             line.clear();
             started = true;
+            chars = 0;
+        }
+        if (reader.Encoding == TextEncoding::Utf8) {
+            std::size_t window =
+                reader.Unread < kLineBytesMax + 1 ? reader.Unread : kLineBytesMax + 1;
+            std::size_t end = LineEndIn(data, window);
+            std::size_t cut = Utf8LineLimit(data, end, chars, line.size());
+            if (cut < end) {
+                // A full line with more to come: the rest is the next line, nothing is dropped.
+                line.append(data, cut);
+                Consume(reader, static_cast<uint16_t>(cut));
+                return kReaderDone;
+            }
+            line.append(data, end);
+            if (end < reader.Unread) {
+                reader.LfPending = static_cast<uint8_t>(data[end]) == kCr;
+                Consume(reader, static_cast<uint16_t>(end + 1));
+                return kReaderDone;
+            }
+            Consume(reader, static_cast<uint16_t>(end));
+            continue;
         }
         // Only room + 1 bytes can matter: a line end among them, or a full line.
         std::size_t room = kLineMax - line.size();

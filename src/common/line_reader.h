@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kit/cp437.h"
+
 // Result codes: 0 done, kReaderEndOfFile, 12 buffer size 0, 100 seek past the data, 200 seek
 // on a closed reader, anything else a DOS error code of the failed open, read or seek.
 inline constexpr uint16_t kReaderDone = 0;
@@ -22,13 +24,17 @@ struct LineReader {
     bool LfPending = false;       // the last line ended with CR: a following LF belongs to it
     uint64_t FileOffset = 0;      // where the next block is read from
     uint64_t Limit = UINT64_MAX;  // the file ends here for the reader, however long it grows
+    // How lines are measured; set after ReaderOpen. UTF-8 lines hold up to 255 characters.
+    TextEncoding Encoding = TextEncoding::Cp437;
 };
 
 inline constexpr uint16_t kLineMax = 255;
+// The bytes a UTF-8 line may take: 255 characters of at most 4 bytes.
+inline constexpr uint16_t kLineBytesMax = 4 * kLineMax;
 
 uint16_t ReaderOpen(LineReader& reader, std::string_view name, uint16_t bufferSize, char* buffer);
-// 0 with the next line (at most 255 bytes, line end removed) in `line`; otherwise `line` is
-// left as it was.
+// 0 with the next line (at most 255 characters, line end removed; a longer line comes back in
+// pieces, a UTF-8 one cut between characters) in `line`; otherwise `line` is left as it was.
 uint16_t ReaderReadLine(LineReader& reader, std::string& line);
 uint16_t ReaderReadChar(LineReader& reader, uint8_t& ch);
 uint16_t ReaderSeek(LineReader& reader, uint32_t offset);

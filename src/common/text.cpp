@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/text_width.h"
 #include "platform/clock.h"
 
 const char* const DayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -34,32 +35,56 @@ std::string TwoDigits(int v) {
 
 }  // namespace
 
-std::string PadRight(std::string_view s, int n, char fill) {
+std::string PadRight(std::string_view s, int n, char fill, TextEncoding encoding) {
     std::size_t w = Width(n);
-    std::string t(s.substr(0, w));
-    t.resize(w, fill);
+    if (encoding == TextEncoding::Cp437) {
+        std::string t(s.substr(0, w));
+        t.resize(w, fill);
+        return t;
+    }
+    std::string t(s.substr(0, CutAtColumns(s, static_cast<int>(w), encoding)));
+    t.append(w - static_cast<std::size_t>(TextColumns(t, encoding)), fill);
     return t;
 }
 
-std::string PadLeft(std::string_view s, int n, char fill) {
+std::string PadLeft(std::string_view s, int n, char fill, TextEncoding encoding) {
     std::size_t w = Width(n);
-    if (s.size() >= w) return std::string(s.substr(0, w));
-    std::string t(w - s.size(), fill);
+    auto columns = static_cast<std::size_t>(TextColumns(s, encoding));
+    if (columns >= w) return PadRight(s, static_cast<int>(w), fill, encoding);
+    std::string t(w - columns, fill);
     t.append(s);
     return t;
 }
 
-std::string Centre(std::string_view s, int n, char fill) {
+std::string Centre(std::string_view s, int n, char fill, TextEncoding encoding) {
     std::size_t w = Width(n);
-    if (s.size() > w) return std::string(s.substr((s.size() - w) / 2, w));
-    std::string t((w - s.size()) / 2, fill);
+    auto columns = static_cast<std::size_t>(TextColumns(s, encoding));
+    if (columns > w) {
+        if (encoding == TextEncoding::Cp437) return std::string(s.substr((s.size() - w) / 2, w));
+        // Drop whole characters from the left until the middle begins; a wide character cut
+        // there leaves a fill column.
+        std::size_t skip = (columns - w) / 2;
+        std::size_t dropped = CutAtColumns(s, static_cast<int>(skip), encoding);
+        std::size_t droppedColumns =
+            static_cast<std::size_t>(TextColumns(s.substr(0, dropped), encoding));
+        std::string t;
+        if (droppedColumns < skip) {
+            int step;
+            DecodeUtf8(s.data() + dropped, s.data() + s.size(), step);
+            dropped += static_cast<std::size_t>(step);
+            t.push_back(fill);
+        }
+        t += PadRight(s.substr(dropped), static_cast<int>(w - t.size()), fill, encoding);
+        return t;
+    }
+    std::string t((w - columns) / 2, fill);
     t.append(s);
-    t.resize(w, fill);
+    t.append(w - columns - (w - columns) / 2, fill);
     return t;
 }
 
-std::string TruncateText(int n, std::string_view s) {
-    return std::string(s.substr(0, Width(n)));
+std::string TruncateText(int n, std::string_view s, TextEncoding encoding) {
+    return std::string(s.substr(0, CutAtColumns(s, static_cast<int>(Width(n)), encoding)));
 }
 
 std::string UpperText(std::string_view s) {
@@ -99,9 +124,9 @@ std::string Strip(char mode, char ch, std::string_view s) {
     }
 }
 
-std::string PathField(std::string_view dir) {
-    if (dir.size() <= 15) return PadRight(dir, 15, ' ');
-    std::string t(dir.substr(0, 14));
+std::string PathField(std::string_view dir, TextEncoding encoding) {
+    if (TextColumns(dir, encoding) <= 15) return PadRight(dir, 15, ' ', encoding);
+    std::string t = PadRight(dir, 14, ' ', encoding);
     t.push_back('+');
     return t;
 }
@@ -152,7 +177,7 @@ std::string ExtractWords(int first, int count, std::string_view s) {
     return std::string(s.substr(begin, e - begin));
 }
 
-std::string IntText(int32_t v) {
+std::string IntText(int64_t v) {
     char digits[16];
     auto result = std::to_chars(digits, digits + sizeof digits, v);
     return std::string(digits, result.ptr);
@@ -206,10 +231,10 @@ std::string RealTextTrimmed(double x, int d) {
     return Strip('L', ' ', RealText(x, 20, d));
 }
 
-std::string CommaText(int32_t v) {
+std::string CommaText(int64_t v) {
     // Only non-negative figures are expected; a negative one keeps its sign in front of the
     // grouped digits rather than getting a comma straight after the sign.
-    int64_t magnitude = v < 0 ? -static_cast<int64_t>(v) : v;
+    uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
     char buffer[24];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
     std::string t(buffer, result.ptr);
@@ -231,6 +256,67 @@ std::string CommaText(int32_t v) {
             break;
     }
     return v < 0 ? "-" + t : t;
+}
+
+namespace {
+
+// value / base^k in the first unit where it reads at least 1 (or the last unit), as "2.0G" below
+// 10 and "512M" or "1,023K" from there on; then the following units, until one fits in width.
+std::string ShortUnitText(int64_t value, int width, double base) {
+    static const char kUnits[] = "KMGTPE";
+    double v = static_cast<double>(value < 0 ? 0 : value);
+    int unit = 0;
+    double scaled = v / base;
+    while (unit + 1 < 6 && scaled >= base) {
+        scaled /= base;
+        ++unit;
+    }
+    std::string best;
+    for (; unit < 6; ++unit, scaled /= base) {
+        double tenths = RoundHalfAway(scaled * 10) / 10;
+        std::string t;
+        if (tenths < 10) {
+            t = RealTextTrimmed(tenths, 1) + kUnits[unit];
+            if (static_cast<int>(t.size()) <= width) return t;
+        }
+        double whole = RoundHalfAway(scaled);
+        // 1023.6K rounds to 1,024K: the next unit says it as 1.0M.
+        if (whole >= base && unit + 1 < 6) continue;
+        if (whole == 0) break;  // "0M" would say nothing is there
+        auto n = static_cast<int64_t>(whole);
+        t = CommaText(n) + kUnits[unit];
+        if (static_cast<int>(t.size()) <= width) return t;
+        t = IntText(n) + kUnits[unit];
+        if (static_cast<int>(t.size()) <= width) return t;
+        if (best.empty()) best = t;
+    }
+    return best;  // no width holds it: the shortest form there is
+}
+
+}  // namespace
+
+std::string SizeFieldText(int64_t bytes, int width) {
+    std::string t = CommaText(bytes);
+    if (static_cast<int>(t.size()) <= width) return t;
+    t = IntText(bytes);
+    if (static_cast<int>(t.size()) <= width) return t;
+    return ShortUnitText(bytes, width, 1024);
+}
+
+std::string CountFieldText(int64_t count, int width) {
+    std::string t = IntText(count);
+    if (static_cast<int>(t.size()) <= width) return t;
+    return ShortUnitText(count, width, 1000);
+}
+
+std::string RealFieldText(double x, int width, int d) {
+    for (int places = d; places >= 0; --places) {
+        std::string t = RealText(x, width, places);
+        if (static_cast<int>(t.size()) <= width) return t;
+    }
+    double rounded = RoundHalfAway(x);
+    auto n = rounded >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(rounded);
+    return PadLeft(CountFieldText(n, width), width, ' ');
 }
 
 int32_t StrToLong(std::string_view s) {

@@ -103,7 +103,7 @@ DirEntry EntryFromStat(std::string_view name, const struct stat& st) {
     DirEntry entry;
     entry.Name = std::string(name);
     entry.FileTime = PackedDosDateTime(static_cast<int64_t>(st.st_mtime));
-    entry.FileSize = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+    entry.FileSize = static_cast<int64_t>(st.st_size);
     entry.Device = static_cast<uint64_t>(st.st_dev);
     entry.Inode = static_cast<uint64_t>(st.st_ino);
     return entry;

@@ -47,7 +47,7 @@ bool WriteFileReplacing(std::string_view name, const void* data, std::size_t n);
 struct DirEntry {
     std::string Name;       // as on disk
     uint32_t FileTime = 0;  // packed DOS date (high 16 bits) and time
-    int32_t FileSize = 0;   // bytes; larger files are reported as INT32_MAX
+    int64_t FileSize = 0;   // bytes
     uint64_t Device = 0;    // with Inode, the file's identity
     uint64_t Inode = 0;
     std::string Problem;  // why the file cannot be read; empty when it can

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/kit/cp437.h"
+#include "platform/kit/unicode.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -53,6 +55,8 @@ struct Renderer {
     int shownCursor = -1;      // the last curs_set value
     std::string pending;       // input bytes not yet a whole key
     bool noticeShown = false;  // the terminal was too small at the last flush
+    bool utf8 = false;         // the terminal's character set can show more than ASCII
+    char32_t replacement = U'?';
 };
 
 Renderer gRenderer;
@@ -179,6 +183,11 @@ class TerminalAdapter : public DisplayAdapter {
             if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
                 std::setlocale(LC_CTYPE, "C.UTF-8");
             }
+            gRenderer.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+            gRenderer.replacement =
+                gRenderer.utf8 && wcwidth(static_cast<wchar_t>(kReplacementChar)) == 1
+                    ? kReplacementChar
+                    : U'?';
             if (!OpenTerminal()) return;  // no terminal: the grid alone, keys from the console
             raw();
             noecho();
@@ -246,6 +255,21 @@ void ShowTooSmallNotice() {
         curs_set(0);
         gRenderer.shownCursor = 0;
     }
+}
+
+// Whether the terminal shows cp in `columns` cells, as the grid counts them.
+bool Showable(char32_t cp, int columns) {
+    if (cp < 0x80) return true;
+    return gRenderer.utf8 && wcwidth(static_cast<wchar_t>(cp)) == columns;
+}
+
+void PutCell(int r, int c, char32_t ch, attr_t attrs, short pair) {
+    wchar_t text[2] = {static_cast<wchar_t>(ch), 0};
+    cchar_t cc;
+    setcchar(&cc, text, attrs, pair, nullptr);
+    // The bottom-right cell reports an error because the cursor cannot advance; it is written
+    // all the same.
+    mvwadd_wch(stdscr, r, c, &cc);
 }
 
 void PlaceCursor() {
@@ -343,19 +367,38 @@ void FlushScreen() {
         gRenderer.noticeShown = false;
         int skip = SkippedRows();
         for (int r = 0; r + skip < kScreenRows; ++r) {
+            int row = r + skip;  // the grid's row, from 0
             for (int c = 0; c < kScreenCols; ++c) {
-                Cell cell = ScreenCell(r + skip + 1, c + 1);
-                if (gRenderer.shadowValid && gRenderer.shadow[r + skip][c] == cell) continue;
-                gRenderer.shadow[r + skip][c] = cell;
+                Cell cell = ScreenCell(row + 1, c + 1);
+                // A wide character goes out with its right half; a half without its partner
+                // shows blank.
+                int span = 1;
+                char32_t shown = cell.ch;
+                if (cell.ch == kWideTail) {
+                    shown = U' ';
+                } else if (cell.ch >= 0x1100 && CharColumns(cell.ch) == 2) {
+                    if (c + 1 < kScreenCols && ScreenCell(row + 1, c + 2).ch == kWideTail) {
+                        span = 2;
+                    } else {
+                        shown = U' ';
+                    }
+                }
+                Cell tail = span == 2 ? ScreenCell(row + 1, c + 2) : Cell{};
+                if (gRenderer.shadowValid && gRenderer.shadow[row][c] == cell &&
+                    (span == 1 || gRenderer.shadow[row][c + 1] == tail)) {
+                    c += span - 1;
+                    continue;
+                }
+                gRenderer.shadow[row][c] = cell;
+                if (span == 2) gRenderer.shadow[row][c + 1] = tail;
+                bool replaced = !Showable(shown, span);
+                if (replaced) shown = gRenderer.replacement;
                 attr_t attrs;
                 short pair;
                 CellStyle(cell.attr, attrs, pair);
-                wchar_t text[2] = {static_cast<wchar_t>(kCp437ToUnicode[cell.ch]), 0};
-                cchar_t cc;
-                setcchar(&cc, text, attrs, pair, nullptr);
-                // The bottom-right cell reports an error because the cursor cannot advance; it
-                // is written all the same.
-                mvwadd_wch(stdscr, r, c, &cc);
+                PutCell(r, c, shown, attrs, pair);
+                if (replaced && span == 2) PutCell(r, c + 1, U' ', attrs, pair);
+                c += span - 1;
             }
         }
         // Rows are drawn shifted by the skip, which only a resize changes (and a resize

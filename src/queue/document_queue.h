@@ -14,7 +14,7 @@ inline constexpr int kQueueDirMax = 1023;  // a directory, with its trailing "/"
 struct QueueEntry {
     double PrintTime = 0;   // minutes
     uint32_t FileTime = 0;  // packed DOS date and time
-    int32_t FileSize = 0;
+    int64_t FileSize = 0;
     char Dir[kQueueDirMax + 1] = {};  // with its trailing "/"
     char Name[kQueueTextMax + 1] = {};
     uint64_t Device = 0;  // with Inode, the file's identity: the duplicate test

@@ -49,7 +49,7 @@ struct RunState {
     // The document being printed.
     std::string DocumentDir;  // with its trailing "/"
     std::string DocumentName;
-    int32_t DocumentSize = 0;
+    int64_t DocumentSize = 0;
     std::string DocumentSizeText;
     std::string DocumentDateText = std::string(9, ' ');
     double PrintTimeEstimate = 0;
@@ -57,6 +57,7 @@ struct RunState {
 
     // The document waiting next.
     std::string NextName;
+    int64_t NextSize = 0;
     std::string NextSizeText;
     std::string NextDateText = std::string(9, ' ');
 
@@ -64,25 +65,25 @@ struct RunState {
 
     // Print engine counters.
     std::string CurrentLine;
-    int32_t DocumentLines = 0;
+    int64_t DocumentLines = 0;
     int64_t DocumentBytes = 0;
     int64_t BytesPrinted = 0;
     double PercentPrinted = 0;
     double TotalPages = 0;
     double PagesLeft = 0;
-    int32_t PageLines = 0;
-    int32_t OutputLines = 0;
-    int32_t PageCounter = 0;  // pages finished in this copy
+    int64_t PageLines = 0;
+    int64_t OutputLines = 0;
+    int64_t PageCounter = 0;  // pages finished in this copy
     int16_t NextPercentMark = 10;
     int16_t NextBarColumn = 21;
     char DocumentPhase = 'B';  // 'B' while the lines of a copy print, 'E' after the last
-    int32_t AdjustedLines = 0;
+    int64_t AdjustedLines = 0;
 
     // What the run did, for the closing summary.
     int32_t DocumentsPrinted = 0;    // every copy printed to its end
     int32_t DocumentsAborted = 0;    // key A
     int32_t DocumentsRemoved = 0;    // key N: deleted from the queue before their turn
-    int32_t PagesPrinted = 0;        // pages sent to the printer, all copies
+    int64_t PagesPrinted = 0;        // pages sent to the printer, all copies
     uint8_t DocumentUnfinished = 0;  // a document was taken and its copies are not done
 };
 

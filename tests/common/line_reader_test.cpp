@@ -27,6 +27,7 @@ class LineReaderTest : public ::testing::Test {
                                      uint16_t* endCode = nullptr) {
         buffer_.assign(bufferSize, '\0');
         EXPECT_EQ(ReaderOpen(reader_, Write(bytes), bufferSize, buffer_.data()), kReaderDone);
+        reader_.Encoding = encoding_;
         std::vector<std::string> lines;
         std::string line;
         uint16_t code;
@@ -47,6 +48,7 @@ class LineReaderTest : public ::testing::Test {
     const std::string& dir_ = scratch_.path();
     std::vector<char> buffer_;
     LineReader reader_{};
+    TextEncoding encoding_ = TextEncoding::Cp437;
 };
 
 using Lines = std::vector<std::string>;
@@ -113,6 +115,30 @@ TEST_F(LineReaderTest, LongLinesContinueOnTheNextLine) {
         EXPECT_EQ(ReadAll(exact + "\nnext", size), (Lines{exact, "next"})) << size;
         EXPECT_EQ(ReadAll(exact + "y", size), (Lines{exact, "y"})) << size;
     }
+}
+
+TEST_F(LineReaderTest, Utf8LinesHold255CharactersAndNeverSplitOne) {
+    encoding_ = TextEncoding::Utf8;
+    std::string accented;  // 300 characters, 600 bytes
+    for (int i = 0; i < 300; ++i) accented += "\xC3\xA9";
+    std::string wide;  // 256 three-byte characters
+    for (int i = 0; i < 256; ++i) wide += "\xE6\xBC\xA2";
+    std::string mixed = "a" + accented.substr(0, 2 * 254);  // exactly 255 characters
+    // Block sizes that put a boundary inside a character, and the document's own.
+    for (uint16_t size : {5, 7, 256, 5120}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(ReadAll(accented + "\r\nnext\n", size),
+                  (Lines{accented.substr(0, 510), accented.substr(510), "next"}));
+        EXPECT_EQ(ReadAll(wide + "\n", size), (Lines{wide.substr(0, 765), wide.substr(765)}));
+        EXPECT_EQ(ReadAll(mixed + "\r\n\xC3\xA9", size), (Lines{mixed, "\xC3\xA9"}));
+    }
+    // Bytes that continue no character count for none; the line still stops at 1020 bytes.
+    std::string stray(1100, '\x80');
+    EXPECT_EQ(ReadAll(stray, 5120), (Lines{stray.substr(0, 1020), stray.substr(1020)}));
+    // The same bytes read as code page 437 are 255-byte lines, as always.
+    encoding_ = TextEncoding::Cp437;
+    EXPECT_EQ(ReadAll(accented, 5120),
+              (Lines{accented.substr(0, 255), accented.substr(255, 255), accented.substr(510)}));
 }
 
 TEST_F(LineReaderTest, ReadsCharactersWithoutSpecialMeaning) {

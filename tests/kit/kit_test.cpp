@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kit/cp437.h"
+#include "platform/kit/unicode.h"
 #include "support/fakes.h"
 
 namespace {
@@ -29,7 +30,9 @@ std::string Picture(int top, int left, int rows, int cols) {
     std::string out;
     for (int r = top; r < top + rows; ++r) {
         if (r > top) out += '\n';
-        for (int c = left; c < left + cols; ++c) out += Cp437ToUtf8(ScreenCell(r, c).ch);
+        for (int c = left; c < left + cols; ++c) {
+            if (ScreenCell(r, c).ch != kWideTail) AppendUtf8(out, ScreenCell(r, c).ch);
+        }
     }
     return out;
 }
@@ -116,7 +119,7 @@ TEST_F(KitTest, TitlesAreJustifiedCutAndColoured) {
         int row = c.edge == kEdgeTop ? 2 : 5;
         EXPECT_EQ(Picture(row, 1, 1, 20), c.line);
         for (int col = 1; col <= 20; ++col) {
-            bool inTitle = ScreenCell(row, col).ch != 0xC4 && col > 1 && col < 20;
+            bool inTitle = ScreenCell(row, col).ch != U'─' && col > 1 && col < 20;
             EXPECT_EQ(ScreenCell(row, col).attr, inTitle ? 79 : 3) << "column " << col;
         }
     }
@@ -392,3 +395,94 @@ TEST(Cp437Test, GlyphsAndReverseLookup) {
 }
 
 }  // namespace
+
+TEST(Utf8Test, DecodingStepsOverEveryByteAndWidthsCountCells) {
+    struct Case {
+        const char* bytes;
+        char32_t cp;
+        int step;
+        int columns;
+    };
+    const Case cases[] = {
+        {"A", U'A', 1, 1},
+        {"\xC3\xA9", U'é', 2, 1},
+        {"\xE2\x94\x80", U'─', 3, 1},
+        {"\xE6\xBC\xA2", U'漢', 3, 2},
+        {"\xF0\x9F\x98\x80", U'\U0001F600', 4, 2},
+        {"\xCC\x81", U'\u0301', 2, 0},                 // combining acute accent
+        {"\xC3", kReplacementChar, 1, 1},              // cut off by the end
+        {"\xA9", kReplacementChar, 1, 1},              // stray continuation
+        {"\xC0\xAF", kReplacementChar, 1, 1},          // overlong
+        {"\xED\xA0\x80", kReplacementChar, 1, 1},      // surrogate
+        {"\xF4\x90\x80\x80", kReplacementChar, 1, 1},  // past U+10FFFF
+        {"\xC3(", kReplacementChar, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::string_view s(c.bytes);
+        int step = 0;
+        EXPECT_EQ(DecodeUtf8(s.data(), s.data() + s.size(), step), c.cp);
+        EXPECT_EQ(step, c.step);
+        EXPECT_EQ(CharColumns(c.cp), c.columns);
+    }
+}
+
+TEST_F(KitTest, Utf8TextsFillCellsByWidthAndKeepCharactersWhole) {
+    struct Case {
+        int col;
+        const char* text;
+        TextEncoding encoding;
+        const char* row;  // columns 1-12 of row 3 afterwards, UTF-8
+        int nextCol;      // where ScreenWriteNext continues
+    };
+    const Case cases[] = {
+        {1, "Caf\xC3\xA9 na\xC3\xAFve", TextEncoding::Utf8, "Café naïve..", 11},
+        {1, "Caf\x82", TextEncoding::Cp437, "Café........", 5},
+        {1, "Caf\xC3\xA9", TextEncoding::Cp437, "Caf├⌐.......", 6},
+        {2, "\xE6\xBC\xA2\xE5\xAD\x97!", TextEncoding::Utf8, ".漢字!......", 7},
+        {11, "\xE6\xBC\xA2\xE5\xAD\x97", TextEncoding::Utf8, "..........漢", 15},
+        {1, "e\xCC\x81t\xC3\xA9", TextEncoding::Utf8, "eté.........", 4},
+        {1, "\x09\x7F|\xC3|\xC2\x85", TextEncoding::Utf8, "○⌂|�|\u0085......", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetKit();
+        ScreenFill(3, 1, 1, 80, 7, '.');
+        ScreenWrite(3, c.col, 14, c.text, c.encoding);
+        ScreenWriteNext(14, "");
+        EXPECT_EQ(Picture(3, 1, 1, 12), c.row);
+        std::string next = "|";
+        ScreenWriteNext(14, next);
+        EXPECT_EQ(ScreenCell(3, c.nextCol).ch, U'|');
+    }
+    // A wide character whose right half would fall off the screen's edge shows blank.
+    ResetKit();
+    ScreenWrite(4, 80, 7, "\xE6\xBC\xA2", TextEncoding::Utf8);
+    EXPECT_EQ(ScreenCell(4, 80).ch, U' ');
+}
+
+TEST_F(KitTest, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
+    ScreenWrite(3, 1, 7, "\xE6\xBC\xA2\xE5\xAD\x97\xE6\x96\x87", TextEncoding::Utf8);  // 漢字文
+    EXPECT_EQ(Picture(3, 1, 1, 6), "漢字文");
+    ScreenWrite(3, 2, 7, "a");  // right half of 漢
+    ScreenWrite(3, 5, 7, "b");  // left half of 文
+    EXPECT_EQ(Picture(3, 1, 1, 6), " a字b ");
+    EXPECT_EQ(ScreenCell(3, 6).ch, U' ');
+    // A window over halves of wide characters leaves no half behind, open or closed.
+    ScreenWrite(5, 1, 7, "\xE5\xAD\x97\xE5\xAD\x97", TextEncoding::Utf8);
+    OpenWindow(4, 2, 3, 2, 7, 7, 2, 6);
+    EXPECT_EQ(Picture(5, 1, 1, 4), " ││ ");
+    CloseWindow();
+    EXPECT_EQ(Picture(5, 1, 1, 4), "    ");
+}
+
+TEST_F(KitTest, Utf8ConsoleOutputWrapsBeforeAWideCharacterThatDoesNotFit) {
+    OpenWindow(10, 1, 4, 8, 7, 7, 2, 6);  // inside rows 11-12, columns 2-7 (6 wide)
+    ConsoleWrite("abcde\xE6\xBC\xA2\xC3\xA9", TextEncoding::Utf8);
+    EXPECT_EQ(Picture(11, 2, 2, 6), "abcde \n漢é   ");
+    ConsoleWrite("\r\n\xC3\xBC\x08X", TextEncoding::Utf8);
+    EXPECT_EQ(Picture(11, 2, 2, 6), "漢é   \nX     ");
+    // Code page 437 bytes stay one cell each, as before.
+    ConsoleWrite("\x82\xC3\xA9", TextEncoding::Cp437);
+    EXPECT_EQ(Picture(12, 2, 1, 6), "Xé├⌐  ");
+}

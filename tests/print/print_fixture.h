@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kit/cp437.h"
 #include "platform/kit/kit.h"
 #include "print/print_loop.h"
 #include "print/printer_output.h"

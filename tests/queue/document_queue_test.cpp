@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/cp437.h"
 #include "platform/kit/kit.h"
 #include "settings/settings.h"
 #include "support/fakes.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/cp437.h"
 #include "platform/kit/kit.h"
 #include "queue/document_queue.h"
 #include "screen/main_screen.h"
@@ -36,7 +37,7 @@ struct ScreenShot {
     std::string Text(int row, int col, int length) const {
         std::string text;
         for (int c = col; c < col + length && c <= kScreenCols; ++c)
-            text.push_back(static_cast<char>(At(row, c).ch));
+            text.push_back(static_cast<char>(UnicodeToCp437(At(row, c).ch)));
         return text;
     }
     uint8_t Attr(int row, int col) const { return At(row, col).attr; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/cp437.h"
 #include "platform/kit/kit.h"
 #include "settings/config_file.h"
 #include "settings/settings.h"
@@ -31,7 +32,7 @@ class BellCounter : public DisplayAdapter {
 // The characters of `n` cells of a screen row.
 std::string CellText(int row, int col, int n) {
     std::string text;
-    for (int c = col; c < col + n; ++c) text += static_cast<char>(ScreenCell(row, c).ch);
+    for (int c = col; c < col + n; ++c) text += static_cast<char>(UnicodeToCp437(ScreenCell(row, c).ch));
     return text;
 }
 
@@ -157,7 +158,7 @@ TEST_F(QuestionTest, AskYesNoTakesYNOrEnter) {
         SetUp();
         for (uint8_t k : c.keys) fake.keys.Push(k);
         EXPECT_EQ(AskYesNo(c.current), c.answer);
-        EXPECT_EQ(ScreenCell(row, col).ch, static_cast<uint8_t>(c.echo));
+        EXPECT_EQ(UnicodeToCp437(ScreenCell(row, col).ch), static_cast<uint8_t>(c.echo));
         EXPECT_EQ(ScreenCell(row, col + 1).ch, ' ');
         EXPECT_EQ(bells.bells, c.bells);
         EXPECT_EQ(fake.keys.Remaining(), 0u);
@@ -175,7 +176,7 @@ class SnapshotKeys : public ScriptedKeys {
         Cell At(int r, int c) const { return cells[(r - 1) * kScreenCols + (c - 1)]; }
         std::string Text(int r, int c, int n) const {
             std::string s;
-            for (int i = 0; i < n; ++i) s += static_cast<char>(At(r, c + i).ch);
+            for (int i = 0; i < n; ++i) s += static_cast<char>(UnicodeToCp437(At(r, c + i).ch));
             return s;
         }
         // The column where `text` starts on the row, 0 when it is not there.

@@ -1,6 +1,8 @@
 // Code page 437 to Unicode and back: the one table at the edge of the grid.
 #include "platform/kit/cp437.h"
 
+#include "platform/kit/unicode.h"
+
 const char32_t kCp437ToUnicode[256] = {
     // 0 shows as a blank; 1-31 and 127 as the glyphs a PC screen shows for them.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  //
@@ -38,18 +40,8 @@ const char32_t kCp437ToUnicode[256] = {
 };
 
 std::string Cp437ToUtf8(uint8_t byte) {
-    char32_t cp = kCp437ToUnicode[byte];
     std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(out, kCp437ToUnicode[byte]);
     return out;
 }
 

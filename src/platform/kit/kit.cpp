@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/kit/cp437.h"
+#include "platform/kit/unicode.h"
 
 namespace {
 
@@ -82,39 +83,94 @@ bool OnScreen(int row, int col) {
     return row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols;
 }
 
+// Writing over one half of a wide character blanks its other half, so that no cell is left
+// holding half a character. Called with the columns about to be written.
+void BreakWidePairs(int row, int first, int last) {
+    Cell* cells = gKit.grid[row - 1];
+    if (first > 1 && cells[first - 1].ch == kWideTail) cells[first - 2].ch = U' ';
+    if (last < kScreenCols && cells[last].ch == kWideTail) cells[last].ch = U' ';
+}
+
 void Put(int row, int col, uint8_t ch, int attr) {
     if (!OnScreen(row, col)) return;
+    BreakWidePairs(row, col, col);
     Cell& cell = gKit.grid[row - 1][col - 1];
+    cell.ch = kCp437ToUnicode[ch];
+    if (attr >= 0) cell.attr = static_cast<uint8_t>(attr);
+}
+
+void SetCell(Cell& cell, char32_t ch, int attr) {
     cell.ch = ch;
     if (attr >= 0) cell.attr = static_cast<uint8_t>(attr);
 }
 
+// The character a UTF-8 text's code point shows as: control codes as their PC glyphs.
+char32_t Shown(char32_t cp) {
+    return cp < 0x20 || cp == 0x7F ? kCp437ToUnicode[cp] : cp;
+}
+
 // Writes text from (row, col) into the cells of columns minCol..maxCol that are on screen,
-// clipped once for the whole run: status fields and titles are rewritten for every line.
-void PutRun(int row, int col, int attr, std::string_view text, int minCol, int maxCol) {
-    if (row < 1 || row > kScreenRows) return;
+// clipped once for the whole run: status fields and titles are rewritten for every line. A wide
+// character with only one half inside the columns shows that half blank. Returns the cells the
+// text takes.
+int PutRun(int row, int col, int attr, std::string_view text, TextEncoding encoding, int minCol,
+           int maxCol) {
     int first = std::max({col, minCol, 1});
-    int last = std::min({col + static_cast<int>(text.size()) - 1, maxCol, kScreenCols});
-    Cell* cells = gKit.grid[row - 1];
-    if (first > last) return;
-    const char* bytes = text.data() + (first - col);
-    Cell* out = cells + (first - 1);
-    int n = last - first + 1;
-    if (attr < 0) {
-        for (int i = 0; i < n; ++i) out[i].ch = static_cast<uint8_t>(bytes[i]);
-    } else {
-        for (int i = 0; i < n; ++i) {
-            out[i] = Cell{static_cast<uint8_t>(bytes[i]), static_cast<uint8_t>(attr)};
+    int lastAllowed = std::min(maxCol, kScreenCols);
+    if (encoding == TextEncoding::Cp437) {
+        int length = static_cast<int>(text.size());
+        if (row < 1 || row > kScreenRows) return length;
+        int last = std::min(col + length - 1, lastAllowed);
+        if (first > last) return length;
+        BreakWidePairs(row, first, last);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data()) + (first - col);
+        Cell* out = gKit.grid[row - 1] + (first - 1);
+        int n = last - first + 1;
+        if (attr < 0) {
+            for (int i = 0; i < n; ++i) out[i].ch = kCp437ToUnicode[bytes[i]];
+        } else {
+            for (int i = 0; i < n; ++i) {
+                out[i] = Cell{kCp437ToUnicode[bytes[i]], static_cast<uint8_t>(attr)};
+            }
         }
+        return length;
     }
+    int length = TextColumns(text, encoding);
+    if (row < 1 || row > kScreenRows) return length;
+    int last = std::min(col + length - 1, lastAllowed);
+    if (first > last) return length;
+    BreakWidePairs(row, first, last);
+    Cell* cells = gKit.grid[row - 1];
+    const char* p = text.data();
+    const char* end = p + text.size();
+    int c = col;
+    while (p < end && c <= last) {
+        int step;
+        char32_t cp = DecodeUtf8(p, end, step);
+        p += step;
+        int width = CharColumns(cp);
+        if (width == 0) continue;
+        if (width == 1) {
+            if (c >= first) SetCell(cells[c - 1], Shown(cp), attr);
+        } else if (c >= first && c + 1 <= last) {
+            SetCell(cells[c - 1], cp, attr);
+            SetCell(cells[c], kWideTail, attr);
+        } else {
+            if (c >= first) SetCell(cells[c - 1], U' ', attr);
+            if (c + 1 >= first && c + 1 <= last) SetCell(cells[c], U' ', attr);
+        }
+        c += width;
+    }
+    return length;
 }
 
 // Writes text from (row, col), showing only the cells in columns minCol..maxCol; remembers
 // where the text ends for ScreenWriteNext and WindowCursorRestore.
-void PutText(int row, int col, int attr, std::string_view text, int minCol, int maxCol) {
-    PutRun(row, col, attr, text, minCol, maxCol);
+void PutText(int row, int col, int attr, std::string_view text, TextEncoding encoding, int minCol,
+             int maxCol) {
+    int length = PutRun(row, col, attr, text, encoding, minCol, maxCol);
     gKit.lastRow = row;
-    gKit.lastCol = col + static_cast<int>(text.size());
+    gKit.lastCol = col + length;
 }
 
 void Fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
@@ -123,8 +179,10 @@ void Fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
     if (first > last) return;
     // One row of the fill, copied into each row with a block move.
     static Cell pattern[kScreenCols];
-    if (!(pattern[0] == Cell{ch, attr})) std::fill(pattern, pattern + kScreenCols, Cell{ch, attr});
+    Cell cell{kCp437ToUnicode[ch], attr};
+    if (!(pattern[0] == cell)) std::fill(pattern, pattern + kScreenCols, cell);
     for (int r = std::max(top, 1); r <= std::min(bottom, kScreenRows); ++r) {
+        BreakWidePairs(r, first, last);
         std::copy(pattern, pattern + (last - first + 1), &gKit.grid[r - 1][first - 1]);
     }
 }
@@ -279,14 +337,31 @@ void CloseWindow() {
     NotifyChanged();
 }
 
-void SetWindowTitle(int edge, int justification, int attr, std::string_view text) {
+void SetWindowTitle(int edge, int justification, int attr, std::string_view text,
+                    TextEncoding encoding) {
     const Window& w = Current();
     if (!w.framed) return;
     int row = edge == kEdgeBottom ? w.bottom : w.top;
     int maxLen = (w.right - w.left + 1) - 4;  // inside width less 2
     if (maxLen <= 0) return;
-    text = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(maxLen)));
-    int len = static_cast<int>(text.size());
+    int len;
+    if (encoding == TextEncoding::Cp437) {
+        text = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(maxLen)));
+        len = static_cast<int>(text.size());
+    } else {
+        // Cut after the last whole character that fits.
+        len = 0;
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p < end) {
+            int step;
+            int width = CharColumns(DecodeUtf8(p, end, step));
+            if (len + width > maxLen) break;
+            len += width;
+            p += step;
+        }
+        text = text.substr(0, static_cast<size_t>(p - text.data()));
+    }
     int start;
     if (justification == kJustifyLeft) {
         start = w.left + 2;
@@ -295,7 +370,7 @@ void SetWindowTitle(int edge, int justification, int attr, std::string_view text
     } else {
         start = CentredStart(w.left, w.right, len);
     }
-    PutRun(row, start, attr < 0 ? -1 : (attr & 0xFF), text, 1, kScreenCols);
+    PutRun(row, start, attr < 0 ? -1 : (attr & 0xFF), text, encoding, 1, kScreenCols);
     NotifyChanged();
 }
 
@@ -340,18 +415,18 @@ void WindowDivider(int insideRow) {
     NotifyChanged();
 }
 
-void WindowWrite(int row, int col, std::string_view text) {
+void WindowWrite(int row, int col, std::string_view text, TextEncoding encoding) {
     const Window& w = Current();
     int r = w.inTop + row - 1;
     if (r < w.inTop || r > w.inBottom) return;
-    PutText(r, w.inLeft + col - 1, w.textAttr, text, w.inLeft, w.inRight);
+    PutText(r, w.inLeft + col - 1, w.textAttr, text, encoding, w.inLeft, w.inRight);
     NotifyChanged();
 }
 
-void WindowWriteCentered(int row, std::string_view text) {
+void WindowWriteCentered(int row, std::string_view text, TextEncoding encoding) {
     const Window& w = Current();
-    int start = CentredStart(w.inLeft, w.inRight, static_cast<int>(text.size()));
-    WindowWrite(row, start - w.inLeft + 1, text);
+    int start = CentredStart(w.inLeft, w.inRight, TextColumns(text, encoding));
+    WindowWrite(row, start - w.inLeft + 1, text, encoding);
 }
 
 void WindowClearLine(int row) {
@@ -386,17 +461,18 @@ void WindowScrollUp() {
     NotifyChanged();
 }
 
-void ScreenWrite(int row, int col, int attr, std::string_view text) {
-    PutText(row, col, attr < 0 ? -1 : (attr & 0xFF), text, 1, kScreenCols);
+void ScreenWrite(int row, int col, int attr, std::string_view text, TextEncoding encoding) {
+    PutText(row, col, attr < 0 ? -1 : (attr & 0xFF), text, encoding, 1, kScreenCols);
     NotifyChanged();
 }
 
-void ScreenWriteNext(int attr, std::string_view text) {
-    ScreenWrite(gKit.lastRow, gKit.lastCol, attr, text);
+void ScreenWriteNext(int attr, std::string_view text, TextEncoding encoding) {
+    ScreenWrite(gKit.lastRow, gKit.lastCol, attr, text, encoding);
 }
 
-void ScreenWriteCentered(int row, int left, int right, int attr, std::string_view text) {
-    ScreenWrite(row, CentredStart(left, right, static_cast<int>(text.size())), attr, text);
+void ScreenWriteCentered(int row, int left, int right, int attr, std::string_view text,
+                         TextEncoding encoding) {
+    ScreenWrite(row, CentredStart(left, right, TextColumns(text, encoding)), attr, text, encoding);
 }
 
 void ScreenFill(int row, int col, int rows, int cols, uint8_t attr, char ch) {
@@ -420,6 +496,21 @@ void RestoreScreenArea(int row, int col, int rows, int cols, const Cell* buffer)
             int sr = row + r;
             int sc = col + c;
             if (OnScreen(sr, sc)) gKit.grid[sr - 1][sc - 1] = buffer[r * cols + c];
+        }
+        // A wide character the block held only one half of cannot come back whole.
+        int sr = row + r;
+        if (sr < 1 || sr > kScreenRows) continue;
+        Cell* cells = gKit.grid[sr - 1];
+        int first = std::max(col, 1);
+        int last = std::min(col + cols - 1, kScreenCols);
+        if (first > last) continue;
+        if (cells[first - 1].ch == kWideTail &&
+            (first == 1 || CharColumns(cells[first - 2].ch) != 2)) {
+            cells[first - 1].ch = U' ';
+        }
+        if (cells[last - 1].ch != kWideTail && CharColumns(cells[last - 1].ch) == 2 &&
+            (last == kScreenCols || cells[last].ch != kWideTail)) {
+            cells[last - 1].ch = U' ';
         }
     }
     NotifyChanged();
@@ -468,7 +559,7 @@ bool IsConsoleControl(uint8_t byte) {
 }
 }  // namespace
 
-void ConsoleWrite(std::string_view text) {
+void ConsoleWrite(std::string_view text, TextEncoding encoding) {
     const Window& w = Current();
     int row = std::clamp(gKit.cursorRow, w.inTop, w.inBottom);
     int col = std::clamp(gKit.cursorCol, w.inLeft, w.inRight);
@@ -479,26 +570,7 @@ void ConsoleWrite(std::string_view text) {
             ScrollInside(w);
         }
     };
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto* end = bytes + text.size();
-    while (bytes < end) {
-        // Ordinary bytes go straight into the row, as far as the row and the run reach: this is
-        // the path of every printed line.
-        Cell* cells = &gKit.grid[row - 1][col - 1];
-        std::ptrdiff_t room = std::min<std::ptrdiff_t>(w.inRight - col + 1, end - bytes);
-        std::ptrdiff_t run = 0;
-        while (run < room && !IsConsoleControl(bytes[run])) ++run;
-        for (std::ptrdiff_t i = 0; i < run; ++i) cells[i] = Cell{bytes[i], w.textAttr};
-        bytes += run;
-        col += static_cast<int>(run);
-        if (col > w.inRight) {
-            // The cursor wraps as soon as the last column is filled.
-            col = w.inLeft;
-            newLine();
-            continue;
-        }
-        if (bytes == end) break;
-        uint8_t byte = *bytes++;
+    auto control = [&](uint8_t byte) {
         switch (byte) {
             case 7:
                 if (gKit.adapter) gKit.adapter->Bell();
@@ -515,14 +587,62 @@ void ConsoleWrite(std::string_view text) {
             default:
                 break;
         }
+    };
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto* end = bytes + text.size();
+    while (bytes < end) {
+        // Ordinary bytes and ASCII go straight into the row, as far as the row and the run
+        // reach: this is the path of every printed line.
+        Cell* cells = &gKit.grid[row - 1][col - 1];
+        std::ptrdiff_t room = std::min<std::ptrdiff_t>(w.inRight - col + 1, end - bytes);
+        std::ptrdiff_t run = 0;
+        if (encoding == TextEncoding::Cp437) {
+            while (run < room && !IsConsoleControl(bytes[run])) ++run;
+        } else {
+            while (run < room && bytes[run] < 0x80 && !IsConsoleControl(bytes[run])) ++run;
+        }
+        if (run > 0) {
+            BreakWidePairs(row, col, col + static_cast<int>(run) - 1);
+            for (std::ptrdiff_t i = 0; i < run; ++i) {
+                cells[i] = Cell{kCp437ToUnicode[bytes[i]], w.textAttr};
+            }
+            bytes += run;
+            col += static_cast<int>(run);
+        } else if (*bytes >= 0x80 && encoding == TextEncoding::Utf8) {
+            int step;
+            char32_t cp = DecodeUtf8(reinterpret_cast<const char*>(bytes),
+                                     reinterpret_cast<const char*>(end), step);
+            bytes += step;
+            int width = CharColumns(cp);
+            if (width == 0) continue;
+            if (width == 2 && col == w.inRight) {
+                // A wide character does not fit the last column: it starts the next row.
+                BreakWidePairs(row, col, col);
+                gKit.grid[row - 1][col - 1] = Cell{U' ', w.textAttr};
+                col = w.inLeft;
+                newLine();
+            }
+            BreakWidePairs(row, col, col + width - 1);
+            gKit.grid[row - 1][col - 1] = Cell{cp, w.textAttr};
+            if (width == 2) gKit.grid[row - 1][col] = Cell{kWideTail, w.textAttr};
+            col += width;
+        } else {
+            control(*bytes++);
+            continue;
+        }
+        if (col > w.inRight) {
+            // The cursor wraps as soon as the last column is filled.
+            col = w.inLeft;
+            newLine();
+        }
     }
     gKit.cursorRow = row;
     gKit.cursorCol = col;
     NotifyChanged();
 }
 
-void ConsoleWriteLine(std::string_view text) {
-    ConsoleWrite(text);
+void ConsoleWriteLine(std::string_view text, TextEncoding encoding) {
+    ConsoleWrite(text, encoding);
     ConsoleWrite("\r\n");
 }
 
@@ -550,7 +670,9 @@ std::string ScreenDump() {
     std::string out;
     for (int r = 0; r < kScreenRows; ++r) {
         std::string line;
-        for (int c = 0; c < kScreenCols; ++c) line += Cp437ToUtf8(gKit.grid[r][c].ch);
+        for (int c = 0; c < kScreenCols; ++c) {
+            if (gKit.grid[r][c].ch != kWideTail) AppendUtf8(line, gKit.grid[r][c].ch);
+        }
         line.erase(line.find_last_not_of(' ') + 1);  // trailing blanks make diffs unreadable
         out += line;
         if (r + 1 < kScreenRows) out += '\n';

@@ -6,15 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kit/cp437.h"
+
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenCols = 80;
 
-// One screen cell: a code-page-437 byte and a PC text attribute.
+// One screen cell: a Unicode character and a PC text attribute. A character two cells wide
+// stands in the left cell; the right one holds kWideTail. Code-page-437 text is turned into
+// Unicode as it is written, so every cell holds what the user sees.
 struct Cell {
-    uint8_t ch = ' ';
+    char32_t ch = U' ';
     uint8_t attr = 7;
     bool operator==(const Cell&) const = default;
 };
+inline constexpr char32_t kWideTail = 0x110000;  // beyond Unicode
 
 // Window styles for SetWindowStyle.
 inline constexpr int kStylePlain = 0;
@@ -50,7 +55,9 @@ class DisplayAdapter {
 };
 void SetDisplayAdapter(DisplayAdapter* adapter);  // nullptr: grid only (unit tests)
 
-// Kit operations. Rows and columns are 1-based; window rows/columns are inside positions.
+// Kit operations. Rows and columns are 1-based; window rows/columns are inside positions. Texts
+// are code page 437 unless their encoding says UTF-8; their lengths and positions are counted
+// in cells (a wide character takes two, a combining mark none and is not shown).
 // InitWindowing's flag and OpenWindow's id are kept for the callers' sake: the grid has one
 // mode and needs no window ids.
 void InitWindowing(uint8_t baseAttr, int flag);
@@ -58,21 +65,26 @@ void SetWindowStyle(int style);
 void OpenWindow(int row, int col, int rows, int cols, uint8_t textAttr, uint8_t frameAttr,
                 int frameStyle, int id);
 void CloseWindow();
-void SetWindowTitle(int edge, int justification, int attr, std::string_view text);
+void SetWindowTitle(int edge, int justification, int attr, std::string_view text,
+                    TextEncoding encoding = TextEncoding::Cp437);
 void WindowClearFrameLine(int edge);
 void SetFrameStyle(int style);
 void WindowDivider(int insideRow);
-void WindowWrite(int row, int col, std::string_view text);
-void WindowWriteCentered(int row, std::string_view text);
+void WindowWrite(int row, int col, std::string_view text,
+                 TextEncoding encoding = TextEncoding::Cp437);
+void WindowWriteCentered(int row, std::string_view text,
+                         TextEncoding encoding = TextEncoding::Cp437);
 void WindowClearLine(int row);
 void WindowClear();
 void WindowGoto(int row, int col);
 void WindowCursorRestore();
 void WindowScrollUp();
 // attr < 0 writes characters only and keeps the attributes on screen.
-void ScreenWrite(int row, int col, int attr, std::string_view text);
-void ScreenWriteNext(int attr, std::string_view text);
-void ScreenWriteCentered(int row, int left, int right, int attr, std::string_view text);
+void ScreenWrite(int row, int col, int attr, std::string_view text,
+                 TextEncoding encoding = TextEncoding::Cp437);
+void ScreenWriteNext(int attr, std::string_view text, TextEncoding encoding = TextEncoding::Cp437);
+void ScreenWriteCentered(int row, int left, int right, int attr, std::string_view text,
+                         TextEncoding encoding = TextEncoding::Cp437);
 void ScreenFill(int row, int col, int rows, int cols, uint8_t attr, char ch);
 void SaveScreenArea(int row, int col, int rows, int cols, Cell* buffer);
 void RestoreScreenArea(int row, int col, int rows, int cols, const Cell* buffer);
@@ -87,10 +99,12 @@ int ScreenRows();
 int ScreenCols();
 
 // Console text output into the current window: writes at the cursor in the window's text
-// attribute, wraps at the inside's right edge, scrolls at the bottom, acts on BEL, BS, CR, LF.
-void ConsoleWrite(std::string_view text);
-void ConsoleWriteLine(std::string_view text);  // the text, then CR LF
-void ClearScreen();                            // whole grid blank in attribute 7, cursor home
+// attribute, wraps at the inside's right edge (before a wide character that would not fit),
+// scrolls at the bottom, acts on BEL, BS, CR, LF.
+void ConsoleWrite(std::string_view text, TextEncoding encoding = TextEncoding::Cp437);
+// The text, then CR LF.
+void ConsoleWriteLine(std::string_view text, TextEncoding encoding = TextEncoding::Cp437);
+void ClearScreen();  // whole grid blank in attribute 7, cursor home
 
 // A fatal kit error (too many windows, no room): set by the program; the default handler
 // writes the message to stderr and exits with code 0.
@@ -102,7 +116,7 @@ Cell ScreenCell(int row, int col);
 bool CursorVisible();
 CursorShape CurrentCursorShape();
 int OpenWindowCount();
-// The grid as text lines in UTF-8 (via the code-page table), for failing tests.
+// The grid as text lines in UTF-8, for failing tests.
 std::string ScreenDump();
 // Everything back to the state before InitWindowing (tests).
 void ResetKit();

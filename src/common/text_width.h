@@ -1,0 +1,22 @@
+// How wide a text is: characters and columns in code page 437 (one byte each) or UTF-8, cuts
+// that never split a character, and tab expansion.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/kit/cp437.h"
+#include "platform/kit/unicode.h"  // TextColumns
+
+inline constexpr int kTabColumns = 8;
+
+// Characters in s: bytes in code page 437; in UTF-8 every byte that does not continue a
+// character starts one.
+std::size_t CharCount(std::string_view s, TextEncoding encoding);
+// Bytes of the longest start of s that fits in `columns` columns without splitting a character.
+// Zero-width characters after the last one that fits stay with it.
+std::size_t CutAtColumns(std::string_view s, int columns, TextEncoding encoding);
+// s with every tab replaced by the blanks up to the next multiple of 8 columns, counted from
+// the start of s, into `out` (its storage is reused: no allocation once it is large enough).
+void ExpandTabs(std::string_view s, TextEncoding encoding, std::string& out);
