@@ -468,7 +468,9 @@ int TerminalSession::ExitCode() const {
 
 std::string TerminalSession::RowText(int row) const {
     std::string out;
-    for (int col = 1; col <= impl_->cols; ++col) AppendUtf8(out, CellChar(row, col));
+    for (int col = 1; col <= impl_->cols; ++col) {
+        if (!WideRightHalf(row, col)) AppendUtf8(out, CellChar(row, col));
+    }
     return out;
 }
 
@@ -489,6 +491,13 @@ char32_t TerminalSession::CellChar(int row, int col) const {
     uint32_t ch = cell.chars[0];
     if (ch == 0 || ch == 0xFFFFFFFFu) return U' ';
     return static_cast<char32_t>(ch);
+}
+
+bool TerminalSession::WideRightHalf(int row, int col) const {
+    if (row < 1 || row > impl_->rows || col < 1 || col > impl_->cols) return false;
+    VTermScreenCell cell{};
+    VTermPos pos{row - 1, col - 1};
+    return vterm_screen_get_cell(impl_->screen, pos, &cell) && cell.chars[0] == 0xFFFFFFFFu;
 }
 
 namespace {

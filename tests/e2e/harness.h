@@ -64,7 +64,8 @@ class TerminalSession {
     // 1-based rows and columns, as the user sees them.
     std::string RowText(int row) const;  // UTF-8, trailing blanks kept (the terminal's width)
     std::string ScreenText() const;      // all rows joined with "\n"
-    char32_t CellChar(int row, int col) const;
+    char32_t CellChar(int row, int col) const;  // a blank for the right half of a wide one
+    bool WideRightHalf(int row, int col) const;
     // The cell's colours as a PC attribute: background 0-7 << 4 | foreground 0-15,
     // + 128 when blinking.
     int CellAttr(int row, int col) const;

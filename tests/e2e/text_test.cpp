@@ -1,0 +1,137 @@
+// Documents as Linux has them, end to end: UTF-8 and code page 437 side by side on screen and
+// paper, tabs, and a document larger than 4 GiB.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "e2e/harness.h"
+#include "platform/kit/unicode.h"
+
+namespace {
+
+struct TextRun {
+    TempDir dir;
+    RunOptions options;
+
+    explicit TextRun(const TestConfig& config = {}) {
+        dir.Write("QSCONFIG.CFG", ConfigRecordBytes(config));
+        options.cwd = dir.path();
+        options.env["QSPOOL_LPT1"] = dir.File("out.prn");
+    }
+};
+
+// The characters of a run of cells as UTF-8, the right half of a wide character left out.
+std::string Cells(const TerminalSession& s, int row, int col, int len) {
+    std::string text;
+    for (int c = col; c < col + len; ++c) {
+        if (!s.WideRightHalf(row, c)) AppendUtf8(text, s.CellChar(row, c));
+    }
+    return text;
+}
+
+std::string Repeat(const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+TEST(TextTest, Utf8AndCodePage437DocumentsSideBySide) {
+    TextRun run;
+    const std::string e = "\xC3\xA9";        // é
+    const std::string kan = "\xE6\xBC\xA2";  // 漢
+    const std::string utf8Lines[] = {
+        "Caf" + e + " na\xC3\xAFve \xE2\x80\x94 r" + e + "sum" + e,
+        "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 box \xE2\x94\x82",
+        "\tTabbed " + kan + "\tend",
+        Repeat(e, 100),
+        Repeat(kan, 40),
+    };
+    std::string utf8Doc;
+    for (const std::string& line : utf8Lines) utf8Doc += line + "\n";
+    const std::string cp437Doc = "Caf\x82 \xC9\xCD\xBB\r\n\tx\r\n\xB0\xB1\xB2 \x82t\x82\r\n";
+    run.dir.Write("caf\xC3\xA9.txt", utf8Doc);
+    run.dir.Write("CP437.TXT", cp437Doc);
+    run.options.args = {"caf\xC3\xA9.txt", "CP437.TXT"};
+    TerminalSession s(QSPOOL_BIN, run.options);
+
+    // The end-of-copy pause holds each document's last lines in the viewing window.
+    ASSERT_TRUE(s.WaitFor([&] {
+        return Cells(s, 9, 13, 3) == "100" && Cells(s, 9, 38, 12) == "caf\xC3\xA9.txt    " &&
+               Cells(s, 21, 2, 2) == kan;
+    })) << DescribeScreen(s);
+    EXPECT_EQ(Cells(s, 17, 2, 19), "Caf" + e + " na\xC3\xAFve \xE2\x80\x94 r" + e + "sum" + e);
+    EXPECT_EQ(Cells(s, 18, 2, 9), "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 box \xE2\x94\x82");
+    EXPECT_EQ(Cells(s, 19, 2, 20), "        Tabbed " + kan + "     end");
+    // 77 columns: 77 accented letters, and 38 wide characters (a 39th would need column 78).
+    EXPECT_EQ(Cells(s, 20, 2, 78), Repeat(e, 77) + " ");
+    EXPECT_EQ(Cells(s, 21, 2, 78), Repeat(kan, 38) + "  ");
+    EXPECT_TRUE(s.WideRightHalf(21, 3));  // the right half of the first 漢
+    EXPECT_EQ(Cells(s, 10, 38, 9), "CP437.TXT");
+
+    ASSERT_TRUE(s.WaitFor([&] {
+        return Cells(s, 9, 38, 9) == "CP437.TXT" && Cells(s, 9, 13, 3) == "100" &&
+               Cells(s, 21, 2, 3) == "\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93";
+    })) << DescribeScreen(s);
+    EXPECT_EQ(Cells(s, 19, 2, 8), "Caf" + e + " \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");
+    EXPECT_EQ(Cells(s, 20, 2, 10), "        x ");
+    EXPECT_EQ(Cells(s, 21, 2, 7), "\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 " + e + "t" + e);
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(s.ExitCode(), 0);
+
+    // Paper: each document in its own bytes, tabs as blanks to the next multiple of 8.
+    std::string utf8Printed;
+    for (std::string line : utf8Lines) {
+        if (line[0] == '\t') line = "        Tabbed " + kan + "     end";
+        utf8Printed += line + "\r\n";
+    }
+    EXPECT_EQ(run.dir.Read("out.prn"), utf8Printed + "\f\r\n" +
+                                           "Caf\x82 \xC9\xCD\xBB\r\n        x\r\n"
+                                           "\xB0\xB1\xB2 \x82t\x82\r\n\f\r\n");
+}
+
+TEST(TextTest, TabsAndAccentsHoldTheMarginAndThePageWidth) {
+    TextRun run({.watchEdge = 1, .leftMargin = 5, .pageWidth = 20});
+    run.dir.Write("TABS.TXT", "\t\t\t\t\tfar\n\tx\tyz\n" + Repeat("\xC3\xA9", 30) + "\n");
+    run.options.args = {"TABS.TXT"};
+    TerminalSession s(QSPOOL_BIN, run.options);
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(s.ExitCode(), 0);
+    // Five blanks of margin, then the line's own columns up to the width of 20.
+    EXPECT_EQ(run.dir.Read("out.prn"), "     " + std::string(15, ' ') + "\r\n" +
+                                           "             x  \r\n"
+                                           "     " +
+                                           Repeat("\xC3\xA9", 15) + "\r\n\f\r\n");
+}
+
+TEST(TextTest, FiveGibibyteDocumentShowsItsSizePagesAndPerCent) {
+    TextRun run;
+    const std::string name = run.dir.File("HUGE.TXT");
+    run.dir.Write("HUGE.TXT", "first line\r\nsecond line\r\n");
+    // A hole to 5 GiB: blocks of NUL bytes that take no disk space.
+    ASSERT_EQ(truncate(name.c_str(), 5LL << 30), 0);
+    run.options.args = {"HUGE.TXT"};
+    TerminalSession s(QSPOOL_BIN, run.options);
+    // The slowest scroll rate, keyed ahead: the first lines stay in view.
+    s.SendText("--");
+
+    // The scan reads every byte, so it takes a while; then the first lines print.
+    ASSERT_TRUE(
+        s.WaitFor([&] { return s.ScreenText().find("second line") != std::string::npos; }, 100000))
+        << DescribeScreen(s);
+    EXPECT_EQ(Cells(s, 9, 53, 8), "5.0G    ");
+    // 2 lines, then 5 GiB of NUL bytes in lines of 255: 21,053,764 lines on 63-line pages.
+    EXPECT_EQ(Cells(s, 9, 5, 4), "334K");
+    EXPECT_EQ(Cells(s, 9, 13, 3), "  0");
+    EXPECT_EQ(Cells(s, 5, 35, 8), "559240.5");  // minutes at 160 characters a second
+    s.SendText("q");
+    ASSERT_TRUE(s.WaitForText("Are you SURE you want to quit ? (Y/N)")) << DescribeScreen(s);
+    s.SendText("y");
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(s.ExitCode(), 0);
+    std::string printed = run.dir.Read("out.prn");
+    EXPECT_EQ(printed.substr(0, 25), "first line\r\nsecond line\r\n");
+}
+
+}  // namespace
