@@ -41,6 +41,25 @@ TEST(TextWidth, CountsAndCutsWithoutSplittingACharacter) {
     }
 }
 
+TEST(TextWidth, CharactersRecodingAndNames) {
+    EXPECT_EQ(CutAtChars("\xC3\xA9\xE6\xBC\xA2x", 2, kUtf8), 5u);
+    EXPECT_EQ(CutAtChars("\xC3\xA9\xE6\xBC\xA2x", 9, kUtf8), 6u);
+    EXPECT_EQ(CutAtChars("\xC3\xA9\xE6\xBC\xA2x", 2, kCp437), 2u);
+    EXPECT_EQ(RecodeText("Gr\x94\xE1"
+                         "e \xCD",
+                         kCp437, kUtf8),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e \xE2\x95\x90");
+    EXPECT_EQ(RecodeText("Gr\xC3\xB6\xC3\x9F"
+                         "e \xE2\x82\xAC",
+                         kUtf8, kCp437),
+              "Gr\x94\xE1"
+              "e ?");
+    EXPECT_EQ(NameEncoding("caf\xC3\xA9.txt"), kUtf8);
+    EXPECT_EQ(NameEncoding("caf\x82.txt"), kCp437);
+    EXPECT_EQ(NameEncoding("plain.txt"), kCp437);
+}
+
 TEST(TextWidth, TabsGoToTheNextMultipleOfEightFromTheLineStart) {
     struct Case {
         const char* text;
