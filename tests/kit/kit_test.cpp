@@ -469,11 +469,11 @@ TEST_F(KitTest, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
     EXPECT_EQ(Picture(3, 1, 1, 6), " a字b ");
     EXPECT_EQ(ScreenCell(3, 6).ch, U' ');
     // A window over halves of wide characters leaves no half behind, open or closed.
-    ScreenWrite(5, 1, 7, "\xE5\xAD\x97\xE5\xAD\x97", TextEncoding::Utf8);
-    OpenWindow(4, 2, 3, 2, 7, 7, 2, 6);
-    EXPECT_EQ(Picture(5, 1, 1, 4), " ││ ");
+    ScreenWrite(5, 1, 7, "\xE5\xAD\x97\xE5\xAD\x97\xE5\xAD\x97", TextEncoding::Utf8);  // 字字字
+    OpenWindow(4, 2, 3, 3, 7, 7, 2, 6);  // its frame on columns 2 and 4
+    EXPECT_EQ(Picture(5, 1, 1, 6), " │ │字");
     CloseWindow();
-    EXPECT_EQ(Picture(5, 1, 1, 4), "    ");
+    EXPECT_EQ(Picture(5, 1, 1, 6), "  字字");
 }
 
 TEST_F(KitTest, Utf8ConsoleOutputWrapsBeforeAWideCharacterThatDoesNotFit) {

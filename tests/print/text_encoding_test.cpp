@@ -6,6 +6,7 @@
 
 #include "platform/kit/unicode.h"
 #include "print/print_fixture.h"
+#include "spooler/command_keys.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(PrintTextTest, ViewingWindowCutsAt77Columns) {
             uint8_t ReadCode() override { return 27; }
         } grid;
         SetKeySource(&grid);
-        PrintDocumentCopy();
+        PrintDocumentCopy(PollCommandKey);
         ClearDocumentStatus();
         EXPECT_EQ(grid.row21, c.shown);
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/kit/cp437.h"
 #include "platform/kit/kit.h"
 
 void ScriptedKeys::PushText(std::string_view text) {
@@ -35,7 +36,7 @@ bool RecordingPrinter::Write(const char* data, std::size_t n) {
 std::string ScreenText(int row, int col, int length) {
     std::string text;
     for (int c = col; c < col + length && c <= kScreenCols; ++c)
-        text.push_back(static_cast<char>(ScreenCell(row, c).ch));
+        text.push_back(static_cast<char>(UnicodeToCp437(ScreenCell(row, c).ch)));
     return text;
 }
 
