@@ -9,6 +9,16 @@ uint8_t ReadKeyCode() {
     return code;
 }
 
+TypedKey ReadTypedKey() {
+    TypedKey key;
+    key.Code = ReadKeyAndChar(key.Char);
+    if (key.Code == 0) {
+        key.Char = 0;
+        if (KeyPressed()) key.Code = 128 + ReadKey();
+    }
+    return key;
+}
+
 uint8_t ReadCommandKey() {
     uint8_t code = ReadKeyCode();
     if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - 'a' + 'A');

@@ -15,6 +15,13 @@ inline constexpr uint8_t kCommandCtrlZ = 26;
 
 // One key as one code, as typed: an extended key as 128 + its scan code.
 uint8_t ReadKeyCode();
+// One key with the character it types: an extended key as 128 + its scan code and no
+// character; a typed character without a code-page-437 byte as kNoPcCode.
+struct TypedKey {
+    int Code = 0;
+    char32_t Char = 0;  // 0 when the key types none (control keys, Enter, arrows, F-keys)
+};
+TypedKey ReadTypedKey();
 // ReadKeyCode with the letters a-z upper-cased.
 uint8_t ReadCommandKey();
 // The answer to a (Y/N) question: keys are read until one is Y or N in either case; N once

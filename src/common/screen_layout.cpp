@@ -11,6 +11,10 @@ void WriteStatusField(const StatusField& field, uint8_t attr, std::string_view t
     ScreenWrite(field.Row, field.Col, attr, text);
 }
 
+void WriteStatusField(const StatusField& field, std::string_view text, TextEncoding encoding) {
+    ScreenWrite(field.Row, field.Col, field.Attr, text, encoding);
+}
+
 void OpenWindowAt(const WindowPlace& place, uint8_t textAttr, uint8_t frameAttr, int frameStyle,
                   int id) {
     OpenWindow(place.Row, place.Col, place.Rows, place.Cols, textAttr, frameAttr, frameStyle, id);

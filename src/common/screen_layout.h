@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/kit/cp437.h"
+
 struct StatusField {
     int Row;
     int Col;
@@ -42,5 +44,7 @@ inline constexpr WindowPlace kFlagNoticeBox{9, 25, 3, 32};  // a one-line notice
 
 void WriteStatusField(const StatusField& field, std::string_view text);
 void WriteStatusField(const StatusField& field, uint8_t attr, std::string_view text);
+// A field holding a file name: UTF-8 when the name is valid UTF-8 (NameEncoding).
+void WriteStatusField(const StatusField& field, std::string_view text, TextEncoding encoding);
 void OpenWindowAt(const WindowPlace& place, uint8_t textAttr, uint8_t frameAttr, int frameStyle,
                   int id);

@@ -127,7 +127,9 @@ DecodedKey DecodeUtf8(std::string_view bytes, bool final) {
         if ((c & 0xC0) != 0x80) return Plain(i, 0);  // cut short: drop what came
         cp = (cp << 6) | (c & 0x3F);
     }
-    return Plain(length, UnicodeToCp437(cp));
+    DecodedKey key = Plain(length, UnicodeToCp437(cp));
+    key.typed = cp;
+    return key;
 }
 
 }  // namespace
@@ -140,5 +142,7 @@ DecodedKey DecodeKey(std::string_view bytes, bool final) {
     if (first == '\r') return Plain(1, kKeyEnter);
     if (first == 127 || first == 8) return Plain(1, kKeyBackspace);
     if (first >= 0x80) return DecodeUtf8(bytes, final);
-    return Plain(1, first);
+    DecodedKey key = Plain(1, first);
+    if (first >= 0x20 && first < 0x7F) key.typed = first;
+    return key;
 }

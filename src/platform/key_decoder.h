@@ -13,6 +13,9 @@ struct DecodedKey {
     // keyboard does not send, whose bytes are dropped.
     int count = 0;
     uint8_t codes[2] = {};
+    // The character the key types, 0 for none (control keys, Enter, extended keys). A character
+    // code page 437 lacks has no code (count 0) but is still typed.
+    char32_t typed = 0;
 };
 
 // The first key of `bytes`. With `final` no more bytes are coming (the escape delay has passed):

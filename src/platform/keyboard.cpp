@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/kit/cp437.h"
 #include "platform/terminal.h"
 #include "platform/waits.h"
 
@@ -10,8 +11,13 @@ namespace {
 
 constexpr int kQueueSize = 64;
 
+struct QueuedKey {
+    int code = 0;     // kNoPcCode for a character code page 437 lacks
+    char32_t ch = 0;  // the character typed, 0 for none
+};
+
 struct KeyQueue {
-    uint8_t codes[kQueueSize] = {};
+    QueuedKey keys[kQueueSize] = {};
     int head = 0;
     int count = 0;
 };
@@ -20,32 +26,42 @@ KeyQueue gQueue;
 KeySource* gSource = nullptr;
 long long gLastPollMs = -1;
 
-void Push(uint8_t code) {
+void Push(int code, char32_t ch = 0) {
     if (gQueue.count == kQueueSize) return;  // a full type-ahead buffer drops keys, as a PC does
-    gQueue.codes[(gQueue.head + gQueue.count) % kQueueSize] = code;
+    gQueue.keys[(gQueue.head + gQueue.count) % kQueueSize] = QueuedKey{code, ch};
     ++gQueue.count;
 }
 
-uint8_t Pop() {
-    uint8_t code = gQueue.codes[gQueue.head];
+QueuedKey Pop() {
+    QueuedKey key = gQueue.keys[gQueue.head];
     gQueue.head = (gQueue.head + 1) % kQueueSize;
     --gQueue.count;
-    return code;
+    return key;
+}
+
+// A character without a PC code waits only for ReadKeyAndChar; the code readers drop it.
+void DropCodelessKeys() {
+    while (gQueue.count > 0 && gQueue.keys[gQueue.head].code == kNoPcCode) Pop();
 }
 
 // Moves one key from the terminal into the queue if one arrives within timeoutMs.
 void FetchFromTerminal(int timeoutMs) {
     unsigned char codes[2];
     int count = 0;
-    if (!TerminalReadKey(timeoutMs, codes, count)) return;
-    for (int i = 0; i < count; ++i) Push(codes[i]);
+    char32_t typed = 0;
+    if (!TerminalReadKey(timeoutMs, codes, count, typed)) return;
+    if (count == 0) Push(kNoPcCode, typed);
+    for (int i = 0; i < count; ++i) Push(codes[i], i == 0 ? typed : 0);
 }
 
 // A script's codes enter the queue as the terminal's do: a key at a time, an extended key's two
 // codes together.
 void FetchFromSource() {
-    uint8_t code = gSource->ReadCode();
-    Push(code);
+    char32_t ch = 0;
+    int code = gSource->ReadCodeAndChar(ch);
+    // A script that gives bare codes types what their code-page-437 characters are.
+    if (ch == 0 && code >= 0x20 && code != 0x7F) ch = kCp437ToUnicode[code];
+    Push(code, ch);
     if (code == 0 && gSource->KeyWaiting()) Push(gSource->ReadCode());
 }
 
@@ -57,9 +73,11 @@ void SetKeySource(KeySource* source) {
 }
 
 bool KeyPressed() {
+    DropCodelessKeys();
     if (gQueue.count > 0) return true;
     if (gSource) {
         if (gSource->KeyWaiting()) FetchFromSource();
+        DropCodelessKeys();
         return gQueue.count > 0;
     }
     if (!TerminalActive()) return false;
@@ -69,19 +87,42 @@ bool KeyPressed() {
     if (now == gLastPollMs) return false;
     gLastPollMs = now;
     FetchFromTerminal(0);
+    DropCodelessKeys();
     return gQueue.count > 0;
 }
 
 uint8_t ReadKey() {
     FlushBeforeWait();
-    if (gQueue.count > 0) return Pop();
-    if (gSource) {
-        FetchFromSource();
-        return Pop();
+    DropCodelessKeys();
+    if (gQueue.count == 0 && !gSource && !TerminalActive()) return ConsoleReadKey();
+    while (gQueue.count == 0) {
+        if (gSource) {
+            FetchFromSource();
+        } else {
+            FetchFromTerminal(-1);
+        }
+        DropCodelessKeys();
     }
-    if (!TerminalActive()) return ConsoleReadKey();
-    while (gQueue.count == 0) FetchFromTerminal(-1);
-    return Pop();
+    return static_cast<uint8_t>(Pop().code);
+}
+
+int ReadKeyAndChar(char32_t& ch) {
+    FlushBeforeWait();
+    if (gQueue.count == 0 && !gSource && !TerminalActive()) {
+        uint8_t code = ConsoleReadKey();
+        ch = code >= 0x20 && code != 0x7F ? kCp437ToUnicode[code] : 0;
+        return code;
+    }
+    while (gQueue.count == 0) {
+        if (gSource) {
+            FetchFromSource();
+        } else {
+            FetchFromTerminal(-1);
+        }
+    }
+    QueuedKey key = Pop();
+    ch = key.ch;
+    return key.code;
 }
 
 bool KeyInputEnded() {

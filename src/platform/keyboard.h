@@ -27,13 +27,27 @@ class KeySource {
     virtual bool KeyWaiting() = 0;
     virtual uint8_t ReadCode() = 0;  // blocks until a code is there
     virtual bool InputEnded() { return false; }
+    // As ReadCode, with the character the key types (0 when the script does not say);
+    // kNoPcCode for a typed character without a PC code.
+    virtual int ReadCodeAndChar(char32_t& ch) {
+        ch = 0;
+        return ReadCode();
+    }
 };
+
+// The code of a typed character that code page 437 does not have.
+inline constexpr int kNoPcCode = -1;
 void SetKeySource(KeySource* source);  // nullptr: the terminal
 
 // Key-waiting test: cheap enough to call once per printed line.
 bool KeyPressed();
 // One code; flushes first (FlushBeforeWait) and waits without spinning.
+// Typed characters without a PC code are passed over.
 uint8_t ReadKey();
 // True once the keys have run out for good (standard input ended with no terminal): a question
 // that waits for a particular key must then take a fixed answer instead of asking again.
 bool KeyInputEnded();
+// As ReadKey, with the character the key types in `ch` (0 for control keys, Enter, Esc,
+// Backspace and both codes of an extended key); a typed character without a PC code comes as
+// kNoPcCode.
+int ReadKeyAndChar(char32_t& ch);

@@ -257,10 +257,10 @@ void ShowTooSmallNotice() {
     }
 }
 
-// Whether the terminal shows cp in `columns` cells, as the grid counts them.
-bool Showable(char32_t cp, int columns) {
+// Whether the terminal shows cp in `cells` cells, as the grid counts them.
+bool Showable(char32_t cp, int cells) {
     if (cp < 0x80) return true;
-    return gRenderer.utf8 && wcwidth(static_cast<wchar_t>(cp)) == columns;
+    return gRenderer.utf8 && wcwidth(static_cast<wchar_t>(cp)) == cells;
 }
 
 void PutCell(int r, int c, char32_t ch, attr_t attrs, short pair) {
@@ -424,8 +424,9 @@ void TerminalEnd(bool saveScreen) {
     }
 }
 
-bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
+bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count, char32_t& typed) {
     count = 0;
+    typed = 0;
     if (!gRenderer.active) return false;
     long long deadline = timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
     wtimeout(stdscr, 0);
@@ -456,10 +457,11 @@ bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
             DecodedKey key = DecodeKey(gRenderer.pending, false);
             if (key.used > 0) {
                 gRenderer.pending.erase(0, key.used);
-                if (key.count == 0) continue;  // a key without a PC code
+                if (key.count == 0 && key.typed == 0) continue;  // a key without a PC code
                 count = key.count;
                 codes[0] = key.codes[0];
                 codes[1] = key.codes[1];
+                typed = key.typed;
                 return true;
             }
         }
@@ -478,10 +480,11 @@ bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count) {
             if (WaitInput(kEscDelayMs, hold.Mask())) continue;
             DecodedKey key = DecodeKey(gRenderer.pending, true);
             gRenderer.pending.erase(0, key.used);
-            if (key.count == 0) continue;
+            if (key.count == 0 && key.typed == 0) continue;
             count = key.count;
             codes[0] = key.codes[0];
             codes[1] = key.codes[1];
+            typed = key.typed;
             return true;
         }
         int wait = -1;

@@ -20,7 +20,9 @@ bool TerminalActive();
 void TerminalEnd(bool saveScreen);
 // Keys for the keyboard queue (window stage): true and the codes (1 or 2: 0 + scan) of one key
 // if one arrives within timeoutMs (-1 waits for ever).
-bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count);
+// `typed` is the character the key types (0 for none); a typed character without a PC code
+// comes with count 0.
+bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count, char32_t& typed);
 // Whether there is a terminal to take over (standard input and output, else /dev/tty) and
 // whether its type can show the screen (known to terminfo, with cursor addressing); `why` says
 // what is wrong when it cannot. Touches nothing on the terminal.

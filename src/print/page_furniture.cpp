@@ -1,10 +1,12 @@
 // Page furniture of Manual documents: page estimate, header, stamp and page-number footers.
 #include "print/page_furniture.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/screen_layout.h"
 #include "common/text.h"
+#include "common/text_width.h"
 #include "platform/kit/kit.h"
 #include "platform/waits.h"
 #include "print/printer_output.h"
@@ -21,14 +23,14 @@ bool FurnitureWanted(const RunState& run, const Settings& settings) {
 // Both the printer and the viewing window get the line.
 void PrintAndShow(std::string text, RunState& run, Settings& settings) {
     PrintLine(text, run, settings);
-    ShowFurnitureLine(text, settings);
+    ShowFurnitureLine(text, settings, run.DocumentEncoding);
 }
 
 }  // namespace
 
 double EstimatePages(RunState& run, const Settings& settings) {
     run.AdjustedLines = run.DocumentLines;
-    int32_t pageNumberLines = static_cast<int32_t>(RoundHalfAway(run.TotalPages * 2));
+    auto pageNumberLines = static_cast<int64_t>(RoundHalfAway(run.TotalPages * 2));
     if (!run.HeadersActive) {
         if (settings.DateTimeStamp) run.AdjustedLines += 3;
         if (settings.PageNumbers) run.AdjustedLines += pageNumberLines;
@@ -57,23 +59,28 @@ void PageSetup(RunState& run, const Settings& settings) {
                      Centre(run.PageMode == kPageModeAuto ? "Auto" : "Manual", 8, ' '));
 }
 
-void ShowFurnitureLine(std::string& text, const Settings& settings) {
-    text = Centre(text, kViewWidth, ' ');
+void ShowFurnitureLine(std::string& text, const Settings& settings, TextEncoding encoding) {
+    text = Centre(text, kViewWidth, ' ', encoding);
     SetCursorPos(22, 2);
-    ConsoleWriteLine(text);
+    ConsoleWriteLine(text, encoding);
     if (settings.LineDelay > 0) Delay(settings.LineDelay);
 }
 
 void HeaderBlock(RunState& run, Settings& settings) {
     if (!settings.OutputToPrinter) return;
-    PrintAndShow(run.PageHeaderText, run, settings);
+    // A header typed for a document in the other encoding is written in this one's.
+    PrintAndShow(RecodeText(run.PageHeaderText, run.PageHeaderEncoding, run.DocumentEncoding), run,
+                 settings);
     PrintAndShow("", run, settings);
     run.PageLines += 2;
     run.OutputLines += 2;
 }
 
 void DocumentStamp(RunState& run, Settings& settings) {
-    std::string nameLine = "*  File name : " + run.DocumentName + "  " + run.DocumentDateText;
+    std::string nameLine =
+        "*  File name : " +
+        RecodeText(run.DocumentName, NameEncoding(run.DocumentName), run.DocumentEncoding) + "  " +
+        run.DocumentDateText;
     std::string printedLine = "*  Printed: " + DateLongText() + "  " + TimeText();
     if (!FurnitureWanted(run, settings)) return;
     PrintAndShow(nameLine, run, settings);
@@ -84,7 +91,7 @@ void DocumentStamp(RunState& run, Settings& settings) {
 }
 
 void PageNumberBlock(RunState& run, Settings& settings) {
-    int32_t pageCounter = run.PageCounter;
+    int64_t pageCounter = run.PageCounter;
     if (!FurnitureWanted(run, settings)) return;
     if (run.DocumentPhase == 'B' &&
         (settings.PageLength <= 0 || run.PageLines != settings.PageLength - 2)) {
@@ -92,8 +99,10 @@ void PageNumberBlock(RunState& run, Settings& settings) {
     }
     std::string total = RealText(run.TotalPages, 0, 0);
     if (run.DocumentPhase == 'B') {
-        std::string footer = "- " + PadLeft(IntText(pageCounter + 1), 3, ' ') + " of " +
-                             PadLeft(total, 3, ' ') + " -";
+        // Numbers of four digits and more stand whole: a page number is never cut.
+        std::string page = IntText(static_cast<int64_t>(pageCounter) + 1);
+        std::string footer = "- " + PadLeft(page, std::max<int>(3, page.size()), ' ') + " of " +
+                             PadLeft(total, std::max<int>(3, total.size()), ' ') + " -";
         PrintAndShow("", run, settings);
         PrintAndShow(Centre(footer, settings.PageWidth, ' '), run, settings);
         run.PageLines = settings.PageLength;
@@ -104,7 +113,7 @@ void PageNumberBlock(RunState& run, Settings& settings) {
         std::string note = Centre("**  Document aborted  **", settings.PageWidth, ' ');
         PrintLine(note, run, settings);
     } else {
-        for (int32_t n = settings.PageLength - run.PageLines - 2; n >= 1; --n) {
+        for (int64_t n = settings.PageLength - run.PageLines - 2; n >= 1; --n) {
             std::string blank;
             PrintLine(blank, run, settings);
         }

@@ -11,7 +11,9 @@
 // output or the sensor off.
 void PageSetup(RunState& run, const Settings& settings);
 double EstimatePages(RunState& run, const Settings& settings);
-void ShowFurnitureLine(std::string& text, const Settings& settings);
+// The line in the document's encoding: the viewing window shows it as the printer has it.
+void ShowFurnitureLine(std::string& text, const Settings& settings,
+                       TextEncoding encoding = TextEncoding::Cp437);
 void HeaderBlock(RunState& run, Settings& settings);
 void DocumentStamp(RunState& run, Settings& settings);
 // The foot of the page run.PageCounter (0-based) when its last lines are reached, and the last

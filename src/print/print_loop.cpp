@@ -2,6 +2,7 @@
 #include "print/print_loop.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "common/line_reader.h"
 #include "common/screen_layout.h"
 #include "common/text.h"
+#include "common/text_width.h"
 #include "platform/console.h"
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
@@ -25,12 +27,12 @@
 
 namespace {
 
-constexpr std::size_t kDisplayWidth = 77;
+constexpr int kDisplayWidth = 77;
 constexpr int kCopyEndPauseMs = 400;
 
 // The line count of the scan, before PageSetup adds the furniture: every copy with an active
 // header starts its page estimate from it again, so later copies do not count headers twice.
-int32_t gScannedLines = 0;
+int64_t gScannedLines = 0;
 // The bytes the scan read: a copy stops there, so a document that grows while it is printed
 // (the printer's own output file, a log) cannot keep the copy going for ever.
 uint64_t gScannedBytes = 0;
@@ -44,31 +46,47 @@ bool OnlyFormFeeds(const std::string& line) {
 }
 
 void ShowPagesLeft(double pagesLeft) {
-    WriteStatusField(kPagesLeftField, RealText(RoundHalfAway(pagesLeft), 4, 0));
+    double rounded = RoundHalfAway(pagesLeft);
+    WriteStatusField(kPagesLeftField,
+                     PadLeft(CountFieldText(static_cast<int64_t>(rounded), 4), 4, ' '));
 }
 
-// A count right-aligned in three columns, as PadLeft(IntText(n), 3, ' ') gives it, written into
-// a fixed place: the title changes on every line and must cost no formatting calls.
-void PutCount3(char* out, int32_t n) {
-    char reversed[12];
-    int len = 0;
-    uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    do {
-        reversed[len++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    if (n < 0) reversed[len++] = '-';
-    // A longer number keeps its leading characters, as PadLeft cuts it.
-    int pad = len < 3 ? 3 - len : 0;
-    for (int i = 0; i < 3; ++i) out[i] = i < pad ? ' ' : reversed[len - 1 - (i - pad)];
+// A count from 0 to 999 right-aligned in three columns, as PadLeft(IntText(n), 3, ' ') gives it,
+// written into a fixed place: the title changes on every line and must cost no formatting calls.
+void PutCount3(char* out, int64_t n) {
+    out[0] = n >= 100 ? static_cast<char>('0' + n / 100) : ' ';
+    out[1] = n >= 10 ? static_cast<char>('0' + n / 10 % 10) : ' ';
+    out[2] = static_cast<char>('0' + n % 10);
 }
+
+// A count in three columns up to 999; beyond, in four as CountFieldText fits it.
+void AppendCount(std::string& out, int64_t n) {
+    if (n >= 0 && n <= 999) {
+        char field[3];
+        PutCount3(field, n);
+        out.append(field, 3);
+        return;
+    }
+    std::string t = CountFieldText(n, 4);
+    if (t.size() < 3) out.append(3 - t.size(), ' ');
+    out += t;
+}
+
+// The widest the page title has been on this frame line: a shorter one is led by frame line so
+// that no character of the wider one stays behind.
+std::size_t gTitleWidth = 0;
 
 // "╡ Pages = ppp Lines = lll ╞"
 void ShowPageTitle() {
-    static char title[] = "\xB5 Pages = ppp Lines = lll \xC6";
-    PutCount3(title + 10, gRun.PageCounter);
-    PutCount3(title + 22, gRun.PageLines);
-    SetWindowTitle(kEdgeTop, kJustifyRight, -1, std::string_view(title, sizeof title - 1));
+    static std::string title;
+    title.assign("\xB5 Pages = ");
+    AppendCount(title, gRun.PageCounter);
+    title += " Lines = ";
+    AppendCount(title, gRun.PageLines);
+    title += " \xC6";
+    if (title.size() < gTitleWidth) title.insert(0, gTitleWidth - title.size(), '\xCD');
+    gTitleWidth = title.size();
+    SetWindowTitle(kEdgeTop, kJustifyRight, -1, title);
 }
 
 // The per-cent field, rewritten only when its rounded value changes.
@@ -132,7 +150,7 @@ void StartCopy() {
     gRun.NextBarColumn = 21;
     gRun.PagesLeft = gRun.TotalPages;
     ShowPagesLeft(gRun.PagesLeft);
-    WriteStatusField(kPrintTimeField, RealText(gRun.PrintTimeEstimate, 8, 1));
+    WriteStatusField(kPrintTimeField, RealFieldText(gRun.PrintTimeEstimate, 8, 1));
     gRun.DocumentPhase = 'B';
     gShownPercent = -1;
 }
@@ -153,7 +171,7 @@ bool PageLineBookkeeping(RunState& run, Settings& settings) {
             ++run.PageCounter;
             run.PageLines = 0;
             run.PagesLeft -= 1;
-            WriteStatusField(kPagesLeftField, RealText(run.PagesLeft, 4, 0));
+            ShowPagesLeft(run.PagesLeft);
         }
         return false;
     }
@@ -196,9 +214,14 @@ void ScanDocument() {
     gRun.PagesLeft = 0;
     gRun.CurrentLine.clear();
     WindowClearFrameLine(kEdgeTop);
+    gTitleWidth = 0;
+    // A directory that is valid UTF-8 is shown as such, the title's glyphs with it.
+    TextEncoding dirEncoding = NameEncoding(gRun.DocumentDir);
     SetWindowTitle(kEdgeTop, kJustifyLeft, -1,
-                   std::string(glyph::kDoubleLeftTee) +
-                       " Doc path: " + PathField(gRun.DocumentDir) + " " + glyph::kDoubleRightTee);
+                   RecodeText(glyph::kDoubleLeftTee, TextEncoding::Cp437, dirEncoding) +
+                       " Doc path: " + PathField(gRun.DocumentDir, dirEncoding) + " " +
+                       RecodeText(glyph::kDoubleRightTee, TextEncoding::Cp437, dirEncoding),
+                   dirEncoding);
     // "Scanning" stays up while a long document is read.
     FlushScreen();
 
@@ -230,6 +253,7 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
     LineReader reader;
     OpenDocument(reader, buffer.get());
     reader.Limit = gScannedBytes;
+    reader.Encoding = gRun.DocumentEncoding;
     AskForHeader();
     if (gRun.HeadersActive) {
         gRun.DocumentLines = gScannedLines;
@@ -242,6 +266,7 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
 
     // Kept across lines so that printing a line allocates nothing.
     static std::string display;
+    static std::string expanded;
     gRun.CurrentLine.reserve(2 * kLineMax);
     while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone && !gRun.AbortRequested) {
         if (pollCommands != nullptr) pollCommands();
@@ -256,10 +281,18 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
                 : 100;
         bool skip = PageLineBookkeeping(gRun, gSettings);
         if (!skip) {
-            display.assign(gRun.CurrentLine, 0, kDisplayWidth);
+            TextEncoding encoding = gRun.DocumentEncoding;
+            // Tabs become blanks to the next multiple of 8 columns of the line's own, before
+            // the margin goes in front: the same on paper and on screen.
+            if (std::memchr(gRun.CurrentLine.data(), '\t', gRun.CurrentLine.size()) != nullptr) {
+                ExpandTabs(gRun.CurrentLine, encoding, expanded);
+                gRun.CurrentLine.swap(expanded);
+            }
+            display.assign(gRun.CurrentLine, 0,
+                           CutAtColumns(gRun.CurrentLine, kDisplayWidth, encoding));
             if (gSettings.OutputToPrinter) PrintLine(gRun.CurrentLine, gRun, gSettings);
             SetCursorPos(22, 2);
-            ConsoleWriteLine(display);
+            ConsoleWriteLine(display, encoding);
             PauseLine(gSettings.LineDelay);
         }
         ShowPercent(gRun.PercentPrinted);

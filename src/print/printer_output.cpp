@@ -9,6 +9,7 @@
 #include "common/key_input.h"
 #include "common/screen_layout.h"
 #include "common/text.h"
+#include "common/text_width.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
@@ -69,21 +70,23 @@ bool PrinterReady(uint16_t printer) {
     return false;
 }
 
-std::string& FormatPrinterLine(std::string& line, const Settings& settings) {
+std::string& FormatPrinterLine(std::string& line, const Settings& settings, TextEncoding encoding) {
+    // Widths count the line's characters (columns for wide ones), never its bytes: a character
+    // is never split.
     if (settings.LeftMargin > 0) {
         std::size_t margin = std::min<std::size_t>(settings.LeftMargin, kTextMax);
         line.insert(0, margin, ' ');
-        if (line.size() > kTextMax) line.resize(kTextMax);
+        if (line.size() > kTextMax) line.resize(CutAtChars(line, kTextMax, encoding));
     }
     if (settings.WatchEdge && settings.PageWidth >= 0 &&
         line.size() > static_cast<std::size_t>(settings.PageWidth)) {
-        line.resize(static_cast<std::size_t>(settings.PageWidth));
+        line.resize(CutAtColumns(line, settings.PageWidth, encoding));
     }
     return line;
 }
 
 void PrintLine(std::string& line, RunState& run, Settings& settings) {
-    FormatPrinterLine(line, settings);
+    FormatPrinterLine(line, settings, run.DocumentEncoding);
     if (!settings.OutputToPrinter) return;
     if (settings.SensorOn && !PrinterReady(0)) {
         PrinterErrorWindow(line, run, settings);

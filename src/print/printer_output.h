@@ -13,7 +13,8 @@ extern uint16_t SensorTries[kPrinterCount];
 void InitPrinterSensor();
 bool PrinterReady(uint16_t printer);
 // The line as the printer gets it: left margin, then cut at the page width when WatchEdge is on.
-std::string& FormatPrinterLine(std::string& line, const Settings& settings);
+std::string& FormatPrinterLine(std::string& line, const Settings& settings,
+                               TextEncoding encoding = TextEncoding::Cp437);
 // Formats the line and sends it when output goes to the printer, through the error window when
 // the sensor finds the printer not ready (which may switch output or the sensor off).
 void PrintLine(std::string& line, RunState& run, Settings& settings);

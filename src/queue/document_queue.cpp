@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/text_width.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/kit/kit.h"
@@ -135,7 +136,7 @@ void TakeNextDocument() {
     gRun.DocumentDir = entry.Dir;
     gRun.DocumentName = entry.Name;
     gRun.DocumentSize = entry.FileSize;
-    gRun.DocumentSizeText = CommaText(entry.FileSize);
+    gRun.DocumentSizeText = SizeFieldText(entry.FileSize, 8);
     gRun.DocumentDateText = FileDateText(entry.FileTime);
 
     gSettings.PageLength = entry.PageLength;
@@ -151,7 +152,8 @@ void TakeNextDocument() {
     ListDelete(node);
 
     ScreenWrite(5, 15, 14, PadLeft(IntText(gRun.QueueCount), 4, ' '));
-    ScreenWrite(9, 38, 15, PadRight(gRun.DocumentName, 12, ' '));
+    TextEncoding nameEncoding = NameEncoding(gRun.DocumentName);
+    ScreenWrite(9, 38, 15, PadRight(gRun.DocumentName, 12, ' ', nameEncoding), nameEncoding);
     ScreenWrite(9, 53, 10, PadRight(gRun.DocumentSizeText, 8, ' '));
     ScreenWrite(9, 64, 11, gRun.DocumentDateText);
 }

@@ -3,6 +3,7 @@
 
 #include "common/screen_layout.h"
 #include "common/text.h"
+#include "common/text_width.h"
 #include "platform/kit/kit.h"
 #include "queue/document_queue.h"
 #include "settings/settings.h"
@@ -20,9 +21,10 @@ void ShowNextPanel() {
     QueueEntry entry;
     NodeRead(next, &entry);
     gRun.NextName = entry.Name;
-    gRun.NextSizeText = CommaText(entry.FileSize);
+    gRun.NextSizeText = SizeFieldText(entry.FileSize, 8);
     gRun.NextDateText = FileDateText(entry.FileTime);
-    WriteStatusField(kNextNameField, PadRight(gRun.NextName, 12, ' '));
+    TextEncoding nameEncoding = NameEncoding(gRun.NextName);
+    WriteStatusField(kNextNameField, PadRight(gRun.NextName, 12, ' ', nameEncoding), nameEncoding);
     WriteStatusField(kNextSizeField, PadRight(gRun.NextSizeText, 8, ' '));
     WriteStatusField(kNextDateField, gRun.NextDateText);
 }

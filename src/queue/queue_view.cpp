@@ -8,6 +8,7 @@
 #include "common/key_input.h"
 #include "common/screen_layout.h"
 #include "common/text.h"
+#include "common/text_width.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/waits.h"
@@ -86,9 +87,11 @@ void ShowQueuePage() {
         std::string position = IntText(ViewLastPosition);
         if (position.size() < 2) position = PadLeft(position, 2, ' ');
         ScreenWrite(i + 10, 9 - static_cast<int>(position.size()), 15, position + ":");
-        ScreenWriteNext(3, "   " + PathField(Entry.Dir));
-        ScreenWriteNext(7, PadRight(Entry.Name, 12, ' '));
-        ScreenWriteNext(11, "  " + PadLeft(CommaText(Entry.FileSize), 9, ' '));
+        TextEncoding dirEncoding = NameEncoding(Entry.Dir);
+        TextEncoding nameEncoding = NameEncoding(Entry.Name);
+        ScreenWriteNext(3, "   " + PathField(Entry.Dir, dirEncoding), dirEncoding);
+        ScreenWriteNext(7, PadRight(Entry.Name, 12, ' ', nameEncoding), nameEncoding);
+        ScreenWriteNext(11, "  " + PadLeft(SizeFieldText(Entry.FileSize, 9), 9, ' '));
         ScreenWriteNext(2, "   " + FileDateText(Entry.FileTime));
         ScreenWriteNext(15, " " + RealText(Entry.PrintTime, 6, 1) + " Min.");
         ++ViewLastPosition;

@@ -6,6 +6,7 @@
 #include "common/glyphs.h"
 #include "common/key_input.h"
 #include "common/text.h"
+#include "common/text_width.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "settings/settings.h"
@@ -25,7 +26,7 @@ char AskCurrentPageHeader() {
     if (gRun.PageHeaderText.empty()) {
         WindowWriteCentered(1, "- You had no previous header stored -");
     } else {
-        WindowWrite(1, 1, shown);
+        WindowWrite(1, 1, shown, gRun.PageHeaderEncoding);
     }
     WindowWriteCentered(3, "Do you want to enter a new header ? (Y/N) ");
     WindowCursorRestore();
@@ -46,7 +47,10 @@ char AskCurrentPageHeader() {
 
 std::string EnterNewPageHeader(const std::string& stored) {
     SetCursorShape(CursorShape::HalfBlock);
+    // The header is typed, stored and printed in the document's encoding.
+    TextEncoding encoding = gRun.DocumentEncoding;
     std::string text;
+    std::size_t typed = 0;  // characters in text
     bool done = false;
     WindowClearFrameLine(kEdgeTop);
     WindowClearLine(1);
@@ -59,35 +63,48 @@ std::string EnterNewPageHeader(const std::string& stored) {
                                "   Please enter your new Page Header   " + glyph::kUpArrow);
     WindowGoto(1, 1);
     while (!done) {
-        uint8_t key = ReadKey();
-        if (key == 0) {
-            if (KeyPressed()) ReadKey();  // an extended key (an arrow, F1) is no character
-            continue;
-        }
-        if (key == kKeyEsc) {
+        TypedKey key = ReadTypedKey();
+        if (key.Code == kKeyEsc) {
             done = true;
             text.clear();
-        } else if (key == kKeyEnter) {
+        } else if (key.Code == kKeyEnter) {
             done = true;
-            if (text.empty()) text = stored;
-        } else if (key == kKeyBackspace) {
+            if (text.empty()) text = RecodeText(stored, gRun.PageHeaderEncoding, encoding);
+        } else if (key.Code == kKeyBackspace) {
             ConsoleWrite("\b \b");
-            if (!text.empty()) text.pop_back();
-        } else if (key < 32) {
-            // Other control codes would move the cursor out of the input row and end up in the
-            // printed header line, breaking the page's line count.
+            if (!text.empty()) {
+                // One character off the end: a UTF-8 one with its continuation bytes.
+                std::size_t end = text.size() - 1;
+                while (encoding == TextEncoding::Utf8 && end > 0 &&
+                       (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) {
+                    --end;
+                }
+                text.resize(end);
+                --typed;
+            }
+        } else if (key.Char < 0x20) {
+            // Arrows, function keys and control codes type no character: in the header they
+            // would move the cursor out of the input row or print as stray glyphs.
             continue;
         } else {
-            char c = static_cast<char>(key);
-            ConsoleWrite(std::string_view(&c, 1));
-            text.push_back(c);
-            if (text.size() >= kHeaderInputMax) done = true;
+            std::string piece;
+            if (encoding == TextEncoding::Utf8) {
+                AppendUtf8(piece, key.Char);
+            } else if (key.Code != kNoPcCode) {
+                piece.push_back(static_cast<char>(key.Code));
+            } else {
+                continue;  // a character code page 437 lacks
+            }
+            ConsoleWrite(piece, encoding);
+            text += piece;
+            if (++typed >= kHeaderInputMax) done = true;
         }
     }
     if (!text.empty()) {
-        text = Centre(text, gSettings.PageWidth, ' ');
+        text = Centre(text, gSettings.PageWidth, ' ', encoding);
         gRun.HeadersActive = 1;
     }
+    gRun.PageHeaderEncoding = encoding;
     SetCursorShape(CursorShape::Normal);
     CloseWindow();
     return text;

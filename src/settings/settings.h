@@ -62,6 +62,8 @@ struct RunState {
     std::string NextDateText = std::string(9, ' ');
 
     std::string PageHeaderText;
+    // What PageHeaderText is written in: the encoding of the document it was typed for.
+    TextEncoding PageHeaderEncoding = TextEncoding::Cp437;
 
     // Print engine counters.
     std::string CurrentLine;

@@ -251,7 +251,8 @@ TEST_F(PrintLoopTest, BinaryDocumentWithoutLineEndsLosesNothing) {
     std::string data;
     for (int i = 0; data.size() < 300000; ++i) {
         char c = static_cast<char>(i % 256);
-        if (c != '\n' && c != '\r' && c != '\f' && c != '\x1a') data += c;
+        // Tabs leave out: they are printed as blanks.
+        if (c != '\n' && c != '\r' && c != '\f' && c != '\x1a' && c != '\t') data += c;
     }
     UseDocument("BINARY.BIN", data);
     PrintDocument();

@@ -226,8 +226,9 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     TakeNextDocument();
     EXPECT_EQ(gRun.DocumentName, "C.TXT");
     EXPECT_EQ(gSettings.PageLength, 30);
-    EXPECT_EQ(gRun.DocumentSizeText, "1,234,567");
-    EXPECT_EQ(ScreenText(9, 53, 8), "1,234,56");
+    // Nine columns with its commas: the eight of the field hold its digits alone.
+    EXPECT_EQ(gRun.DocumentSizeText, "1234567");
+    EXPECT_EQ(ScreenText(9, 53, 8), "1234567 ");
     EXPECT_EQ(gRun.QueueCount, 0);
     EXPECT_FALSE(DocumentQueue.HasCurrent);
     EXPECT_EQ(QueueSizeFigure(), 138);

@@ -8,9 +8,23 @@
 
 #include "platform/kit/cp437.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/unicode.h"
 
 void ScriptedKeys::PushText(std::string_view text) {
-    for (char c : text) codes_.push_back(static_cast<uint8_t>(c));
+    for (char c : text) Push(static_cast<uint8_t>(c));
+}
+
+void ScriptedKeys::PushTyped(std::string_view utf8) {
+    const char* p = utf8.data();
+    const char* end = p + utf8.size();
+    while (p < end) {
+        int step;
+        char32_t ch = DecodeUtf8(p, end, step);
+        p += step;
+        int code = UnicodeToCp437(ch);
+        codes_.push_back(static_cast<uint8_t>(code < 0 ? 0 : code));
+        typed_.push_back(ch);
+    }
 }
 
 uint8_t ScriptedKeys::ReadCode() {
@@ -24,7 +38,14 @@ uint8_t ScriptedKeys::ReadCode() {
     }
     uint8_t code = codes_.front();
     codes_.pop_front();
+    typed_.pop_front();
     return code;
+}
+
+int ScriptedKeys::ReadCodeAndChar(char32_t& ch) {
+    ch = typed_.empty() ? 0 : typed_.front();
+    uint8_t code = ReadCode();
+    return code == 0 && ch != 0 ? kNoPcCode : code;
 }
 
 bool RecordingPrinter::Write(const char* data, std::size_t n) {

@@ -18,19 +18,28 @@
 class ScriptedKeys : public KeySource {
   public:
     ScriptedKeys() = default;
-    ScriptedKeys(std::initializer_list<uint8_t> codes) : codes_(codes) {}
-    void Push(uint8_t code) { codes_.push_back(code); }
+    ScriptedKeys(std::initializer_list<uint8_t> codes) : codes_(codes), typed_(codes.size(), 0) {}
+    void Push(uint8_t code) {
+        codes_.push_back(code);
+        typed_.push_back(0);
+    }
     void PushText(std::string_view text);
+    // Characters as a terminal types them (UTF-8), each with its code-page-437 code or none.
+    void PushTyped(std::string_view utf8);
     void PushExtended(uint8_t scan) {
         Push(0);
         Push(scan);
     }
     bool KeyWaiting() override { return !codes_.empty(); }
     uint8_t ReadCode() override;
+    int ReadCodeAndChar(char32_t& ch) override;
     size_t Remaining() const { return codes_.size(); }
 
   private:
     std::deque<uint8_t> codes_;
+    // In step with codes_: the character typed with each code, 0 when the script gave a bare
+    // code; code 0 with a character is one that code page 437 lacks.
+    std::deque<char32_t> typed_;
     int overReads_ = 0;
 };
 
