@@ -63,7 +63,7 @@ TEST(TextTest, Utf8AndCodePage437DocumentsSideBySide) {
     })) << DescribeScreen(s);
     EXPECT_EQ(Cells(s, 17, 2, 19), "Caf" + e + " na\xC3\xAFve \xE2\x80\x94 r" + e + "sum" + e);
     EXPECT_EQ(Cells(s, 18, 2, 9), "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 box \xE2\x94\x82");
-    EXPECT_EQ(Cells(s, 19, 2, 20), "        Tabbed " + kan + "     end");
+    EXPECT_EQ(Cells(s, 19, 2, 27), "        Tabbed " + kan + "       end");
     // 77 columns: 77 accented letters, and 38 wide characters (a 39th would need column 78).
     EXPECT_EQ(Cells(s, 20, 2, 78), Repeat(e, 77) + " ");
     EXPECT_EQ(Cells(s, 21, 2, 78), Repeat(kan, 38) + "  ");
@@ -83,7 +83,7 @@ TEST(TextTest, Utf8AndCodePage437DocumentsSideBySide) {
     // Paper: each document in its own bytes, tabs as blanks to the next multiple of 8.
     std::string utf8Printed;
     for (std::string line : utf8Lines) {
-        if (line[0] == '\t') line = "        Tabbed " + kan + "     end";
+        if (line[0] == '\t') line = "        Tabbed " + kan + "       end";
         utf8Printed += line + "\r\n";
     }
     EXPECT_EQ(run.dir.Read("out.prn"), utf8Printed + "\f\r\n" +
@@ -98,11 +98,12 @@ TEST(TextTest, TabsAndAccentsHoldTheMarginAndThePageWidth) {
     TerminalSession s(QSPOOL_BIN, run.options);
     ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
     EXPECT_EQ(s.ExitCode(), 0);
-    // Five blanks of margin, then the line's own columns up to the width of 20.
-    EXPECT_EQ(run.dir.Read("out.prn"), "     " + std::string(15, ' ') + "\r\n" +
-                                           "             x  \r\n"
+    // Five blanks of margin, then 20 columns of the line's own (the width set on the command
+    // line or in the configuration grows by the margin).
+    EXPECT_EQ(run.dir.Read("out.prn"), std::string(25, ' ') + "\r\n" +
+                                           "             x       yz\r\n"
                                            "     " +
-                                           Repeat("\xC3\xA9", 15) + "\r\n\f\r\n");
+                                           Repeat("\xC3\xA9", 20) + "\r\n\f\r\n");
 }
 
 TEST(TextTest, FiveGibibyteDocumentShowsItsSizePagesAndPerCent) {
