@@ -136,3 +136,32 @@ TEST(TextTest, FiveGibibyteDocumentShowsItsSizePagesAndPerCent) {
 }
 
 }  // namespace
+
+TEST(TextTest, HeaderTypedInUtf8ReachesTheUtf8DocumentsPages) {
+    TextRun run({.pageHeaders = 1, .pageWidth = 20});
+    run.dir.Write("NOTE.TXT", "na\xC3\xAFve\n");
+    run.options.args = {"NOTE.TXT"};
+    TerminalSession s(QSPOOL_BIN, run.options);
+    ASSERT_TRUE(s.WaitForText("Do you want to enter a new header ? (Y/N)")) << DescribeScreen(s);
+    s.SendText("y");
+    ASSERT_TRUE(s.WaitForText("Please enter your new Page Header")) << DescribeScreen(s);
+    // The Left key and F1 type nothing; the euro sign has no code-page-437 byte but is typed.
+    s.SendText(
+        "Gr\xC3\xB6\xC3\x9F"
+        "e");
+    s.SendKey(Key::Left);
+    s.SendKey(Key::F1);
+    s.SendText(" \xE2\x82\xAC");
+    ASSERT_TRUE(s.WaitFor([&] {
+        return s.RowText(16).find(
+                   "Gr\xC3\xB6\xC3\x9F"
+                   "e \xE2\x82\xAC") != std::string::npos;
+    })) << DescribeScreen(s);
+    s.SendKey(Key::Enter);
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(s.ExitCode(), 0);
+    EXPECT_EQ(run.dir.Read("out.prn"),
+              "      Gr\xC3\xB6\xC3\x9F"
+              "e \xE2\x82\xAC       \r\n\r\n"
+              "na\xC3\xAFve\r\n\f\r\n");
+}

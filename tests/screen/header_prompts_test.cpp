@@ -78,6 +78,65 @@ TEST_F(HeaderPromptsTest, AnswersDecideTheHeaderOfTheCopyAndTheStoredHeader) {
     }
 }
 
+TEST_F(HeaderPromptsTest, TypedCharactersInTheDocumentsEncodingAndNoOtherKeys) {
+    constexpr TextEncoding kUtf8 = TextEncoding::Utf8;
+    constexpr TextEncoding kCp437 = TextEncoding::Cp437;
+    const struct {
+        const char* name;
+        TextEncoding document;
+        std::string stored;
+        TextEncoding storedIn;
+        std::string typed;  // UTF-8, as the terminal sends it; then arrows, F1 and RETURN
+        std::string header;
+    } cases[] = {
+        {"UTF-8 document", kUtf8, "", kCp437,
+         "Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC"},
+        {"code page 437 document", kCp437, "", kCp437,
+         "Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC",
+         "Gr\x94\xE1"
+         "e "},
+        {"stored for a code page 437 document, reused for UTF-8", kUtf8,
+         "Gr\x94\xE1"
+         "e",
+         kCp437, "",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"},
+        {"stored in UTF-8, reused for code page 437", kCp437,
+         "Gr\xC3\xB6\xC3\x9F"
+         "e",
+         kUtf8, "",
+         "Gr\x94\xE1"
+         "e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gRun.DocumentEncoding = c.document;
+        gRun.PageHeaderText = c.stored;
+        gRun.PageHeaderEncoding = c.storedIn;
+        gSettings.PageWidth = 20;
+        keys.PushText("y");
+        keys.PushTyped(c.typed);
+        keys.PushExtended(kScanLeft);
+        keys.PushExtended(kScanF1);
+        keys.PushText("\r");
+        EXPECT_EQ(AskAsThePrintLoopDoes(), 'Y');
+        EXPECT_EQ(gRun.PageHeaderText, Centre(c.header, 20, ' ', c.document));
+        EXPECT_EQ(gRun.PageHeaderEncoding, c.document);
+        EXPECT_EQ(keys.Remaining(), 0u);
+    }
+    // Backspace takes a whole UTF-8 character.
+    gRun.DocumentEncoding = kUtf8;
+    keys.PushText("y");
+    keys.PushTyped("a\xC3\xA9");
+    keys.PushText("\b\r");
+    AskAsThePrintLoopDoes();
+    EXPECT_EQ(gRun.PageHeaderText, Centre("a", 20, ' '));
+}
+
 TEST_F(HeaderPromptsTest, QuestionWindowShowsTheStoredHeader) {
     keys.PushText("n");
     AskCurrentPageHeader();
