@@ -108,6 +108,27 @@ TEST(KeyDecoderTest, EverySequenceTheProgramAccepts) {
     }
 }
 
+TEST(KeyDecoderTest, KeysCarryTheCharacterTheyType) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        char32_t typed;
+    } cases[] = {
+        {"letter", "a", U'a'},
+        {"e acute", "\xc3\xa9", U'\u00E9'},
+        {"no code-page-437 byte", "\xe2\x82\xac", U'\u20AC'},
+        {"four-byte character", "\xf0\x9f\x98\x80", U'\U0001F600'},
+        {"Enter", "\r", 0},
+        {"Ctrl-A", "\x01", 0},
+        {"Left", "\x1b[D", 0},
+        {"F1", "\x1bOP", 0},
+        {"stray continuation byte", "\x80", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodeKey(c.bytes, true).typed, c.typed) << c.what;
+    }
+}
+
 TEST(KeyDecoderTest, AnUnfinishedSequenceWaitsForMoreBytes) {
     for (std::string start :
          {"\x1b", "\x1b[", "\x1bO", "\x1b[2", "\x1b[[", "\x1b[1;5", "\xe2\x95"}) {
