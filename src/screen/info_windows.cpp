@@ -30,12 +30,9 @@ struct NumberRow {
 }  // namespace
 
 void ShowMemoryStatistics() {
-    uint32_t freeBytes = FreeHeapBytes();
-    // CommaText takes a signed 32-bit figure; a larger heap shows as the largest one.
-    int32_t shownFree = freeBytes > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())
-                            ? std::numeric_limits<int32_t>::max()
-                            : static_cast<int32_t>(freeBytes);
-    std::string line1 = PadRight("Avail Mem.  = " + CommaText(shownFree) + " bytes", 29, ' ');
+    // The figure keeps its whole value in the 9 columns before " bytes".
+    std::string line1 =
+        PadRight("Avail Mem.  = " + SizeFieldText(FreeHeapBytes(), 9) + " bytes", 29, ' ');
     std::string line2 =
         PadRight("Queue Size  = " + CommaText(QueueSizeFigure()) + " bytes", 29, ' ');
     SetWindowStyle(kStyleHideCursor);
