@@ -165,3 +165,22 @@ TEST(TextTest, HeaderTypedInUtf8ReachesTheUtf8DocumentsPages) {
               "e \xE2\x82\xAC       \r\n\r\n"
               "na\xC3\xAFve\r\n\f\r\n");
 }
+
+TEST(TextTest, ACharacterTheTerminalCannotShowTakesOneReplacementCell) {
+    TextRun run;
+    // U+0085, a control character in UTF-8, has no glyph; é makes the document UTF-8.
+    run.dir.Write("ODD.TXT",
+                  "a\xC2\x85"
+                  "b \xC3\xA9\n");
+    run.options.args = {"ODD.TXT"};
+    TerminalSession s(QSPOOL_BIN, run.options);
+    ASSERT_TRUE(s.WaitFor([&] {
+        return Cells(s, 21, 2, 5) ==
+               "a\xEF\xBF\xBD"
+               "b \xC3\xA9";
+    })) << DescribeScreen(s);
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(run.dir.Read("out.prn"),
+              "a\xC2\x85"
+              "b \xC3\xA9\r\n\f\r\n");
+}
