@@ -1,8 +1,20 @@
 // A document's encoding, decided while its bytes are read: UTF-8 or code page 437.
 #include "common/encoding_check.h"
 
+#include <cstring>
+
 void CheckEncoding(EncodingCheck& check, std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size() && check.valid; ++i) {
+        // Between characters, ASCII goes eight bytes at a time: the scan reads every byte of
+        // documents of any size.
+        if (check.continuationsLeft == 0) {
+            uint64_t eight;
+            while (i + 8 <= bytes.size() && (std::memcpy(&eight, bytes.data() + i, 8),
+                                             (eight & 0x8080808080808080ull) == 0)) {
+                i += 8;
+            }
+            if (i == bytes.size()) break;
+        }
         auto b = static_cast<uint8_t>(bytes[i]);
         if (check.continuationsLeft > 0) {
             if (b < check.nextLow || b > check.nextHigh) {
