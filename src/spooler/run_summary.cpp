@@ -11,7 +11,7 @@ namespace {
 // The port is closed by the time the line is written, so its name is taken at the start.
 std::string gDevice;
 
-std::string Count(int32_t n, std::string_view one, std::string_view many) {
+std::string Count(int64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
