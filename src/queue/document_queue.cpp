@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/screen_layout.h"
 #include "common/text.h"
 #include "common/text_width.h"
 #include "platform/console.h"
@@ -135,7 +136,6 @@ void TakeNextDocument() {
     gRun.PrintTimeEstimate = entry.PrintTime;
     gRun.DocumentDir = entry.Dir;
     gRun.DocumentName = entry.Name;
-    gRun.DocumentSize = entry.FileSize;
     gRun.DocumentSizeText = SizeFieldText(entry.FileSize, 8);
     gRun.DocumentDateText = FileDateText(entry.FileTime);
 
@@ -151,11 +151,12 @@ void TakeNextDocument() {
     ListGoTo(NodeNext(node));
     ListDelete(node);
 
-    ScreenWrite(5, 15, 14, PadLeft(IntText(gRun.QueueCount), 4, ' '));
+    WriteStatusField(kQueueCountField, 14, PadLeft(IntText(gRun.QueueCount), 4, ' '));
     TextEncoding nameEncoding = NameEncoding(gRun.DocumentName);
-    ScreenWrite(9, 38, 15, PadRight(gRun.DocumentName, 12, ' ', nameEncoding), nameEncoding);
-    ScreenWrite(9, 53, 10, PadRight(gRun.DocumentSizeText, 8, ' '));
-    ScreenWrite(9, 64, 11, gRun.DocumentDateText);
+    WriteStatusField(kDocumentNameField, PadRight(gRun.DocumentName, 12, ' ', nameEncoding),
+                     nameEncoding);
+    WriteStatusField(kDocumentSizeField, PadRight(gRun.DocumentSizeText, 8, ' '));
+    WriteStatusField(kDocumentDateField, gRun.DocumentDateText);
 }
 
 void DropNextDocument() {

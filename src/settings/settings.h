@@ -49,7 +49,6 @@ struct RunState {
     // The document being printed.
     std::string DocumentDir;  // with its trailing "/"
     std::string DocumentName;
-    int64_t DocumentSize = 0;
     std::string DocumentSizeText;
     std::string DocumentDateText = std::string(9, ' ');
     double PrintTimeEstimate = 0;

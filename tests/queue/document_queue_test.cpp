@@ -208,7 +208,7 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     EXPECT_EQ(gSettings.PageLength, 10);
     EXPECT_EQ(gRun.DocumentName, "A.TXT");
     EXPECT_EQ(gRun.DocumentDir, cwd.path() + "/");
-    EXPECT_EQ(gRun.DocumentSize, 2);
+    EXPECT_EQ(ScreenText(9, 53, 8), "2       ");
     EXPECT_EQ(ScreenText(5, 15, 4), "   2");
     EXPECT_EQ(ScreenCell(5, 15).attr, 14);
     EXPECT_EQ(ScreenText(9, 38, 12), "A.TXT       ");
