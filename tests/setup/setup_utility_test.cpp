@@ -32,7 +32,8 @@ class BellCounter : public DisplayAdapter {
 // The characters of `n` cells of a screen row.
 std::string CellText(int row, int col, int n) {
     std::string text;
-    for (int c = col; c < col + n; ++c) text += static_cast<char>(UnicodeToCp437(ScreenCell(row, c).ch));
+    for (int c = col; c < col + n; ++c)
+        text += static_cast<char>(UnicodeToCp437(ScreenCell(row, c).ch));
     return text;
 }
 
