@@ -74,11 +74,29 @@ def make_document(path, megabytes, form_feed_every=0, seed=1):
             f.write("\n".join(chunk) + "\n")
 
 
-def write_config(directory, page_numbers=True):
-    """A QSCONFIG.CFG so that qspool does not pause for a missing one: sensor off, screen kept."""
-    record = struct.pack("<BBBhhBBBBhh", 0, 0, 1, 63, 160, 1 if page_numbers else 0, 0, 0, 0, 0, 80)
+def write_config(directory, sensor=True):
+    """A QSCONFIG.CFG so that qspool does not pause for a missing one.
+
+    The built-in defaults (sensor on, page length 63, screen kept), except page numbers on, so
+    that the printout carries page furniture as pr's does. sensor=False gives the figure
+    without status queries beside the default one.
+    """
+    record = struct.pack("<BBBhhBBBBhh", 1 if sensor else 0, 0, 1, 63, 160, 1, 0, 0, 0, 0, 80)
+    os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, "QSCONFIG.CFG"), "wb") as f:
         f.write(record)
+
+
+def work_dir(sensor=True):
+    """The working directory of a run: its QSCONFIG.CFG sets the sensor."""
+    directory = os.path.join(OUT, "work" if sensor else "work-sensor-off")
+    write_config(directory, sensor)
+    return directory
+
+
+def count_lines(path):
+    with open(path, "rb") as f:
+        return sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 20), b""))
 
 
 def run_in_pty(argv, env, cwd, keys=None, on_start=None):
@@ -139,38 +157,73 @@ def fmt_triple(values, unit="s", scale=1.0, digits=3):
 
 def throughput(runs, sizes):
     print("\n## Throughput (wall seconds, min / median / max over %d runs)\n" % runs)
-    print("| document | qspool | pr -l 63 | cat | qspool MB/s | qspool/pr | qspool/cat |")
-    print("|---|---|---|---|---|---|---|")
+    print("| document | qspool | qspool, sensor off | pr -l 63 | cat | qspool MB/s | "
+          "qspool/pr | sensor off/pr | qspool/cat |")
+    print("|---|---|---|---|---|---|---|---|---|")
     variants = [(mb, 0) for mb in sizes] + [(sizes[min(1, len(sizes) - 1)], 60)]
+    on_dir, off_dir = work_dir(True), work_dir(False)
     for mb, ff in variants:
         name = f"doc{mb}mb{'_ff' if ff else ''}.txt"
         doc = os.path.join(OUT, name)
         make_document(doc, mb, ff)
-        work = os.path.join(OUT, "work")
-        os.makedirs(work, exist_ok=True)
-        write_config(work)
-        printer = os.path.join(work, "printer.out")
-        q, p, c = [], [], []
+        q, qoff, p, c = [], [], [], []
         for _ in range(runs):
-            # Alternate the three so that drift of the machine's speed hits all alike.
-            if os.path.exists(printer):
-                os.remove(printer)
-            wall, _, code = run_in_pty([QSPOOL, doc], base_env(printer), work)
-            if code != 0:
-                sys.exit(f"qspool ended with {code} on {name}")
-            q.append(wall - COPY_PAUSE_S)
-            wall, _, _ = run_plain(["pr", "-l", "63", "-h", "TITLE", doc], os.path.join(work, "pr.out"), work)
+            # Alternate the commands so that drift of the machine's speed hits all alike.
+            for work, times in ((on_dir, q), (off_dir, qoff)):
+                printer = os.path.join(work, "printer.out")
+                if os.path.exists(printer):
+                    os.remove(printer)
+                wall, _, code = run_in_pty([QSPOOL, doc], base_env(printer), work)
+                if code != 0:
+                    sys.exit(f"qspool ended with {code} on {name}")
+                times.append(wall - COPY_PAUSE_S)
+            wall, _, _ = run_plain(["pr", "-l", "63", "-h", "TITLE", doc], os.path.join(on_dir, "pr.out"), on_dir)
             p.append(wall)
-            wall, _, _ = run_plain(["cat", doc], os.path.join(work, "cat.out"), work)
+            wall, _, _ = run_plain(["cat", doc], os.path.join(on_dir, "cat.out"), on_dir)
             c.append(wall)
         size_mb = os.path.getsize(doc) / 1e6
-        qm, pm, cm = statistics.median(q), statistics.median(p), statistics.median(c)
-        ratios_pr = [a / b for a, b in zip(q, p)]
-        ratios_cat = [a / b for a, b in zip(q, c)]
-        print(f"| {name} ({size_mb:.0f} MB) | {fmt_triple(q)} | {fmt_triple(p)} | {fmt_triple(c)} | "
-              f"{size_mb / qm:.1f} | {statistics.median(ratios_pr):.2f} | {statistics.median(ratios_cat):.1f} |")
+        qm = statistics.median(q)
+        ratio = lambda a, b: statistics.median([x / y for x, y in zip(a, b)])
+        print(f"| {name} ({size_mb:.0f} MB) | {fmt_triple(q)} | {fmt_triple(qoff)} | {fmt_triple(p)} | "
+              f"{fmt_triple(c)} | {size_mb / qm:.1f} | {ratio(q, p):.2f} | {ratio(qoff, p):.2f} | "
+              f"{ratio(q, c):.1f} |")
     print(f"\nqspool times exclude the fixed {COPY_PAUSE_S * 1000:.0f} ms pause after each copy; "
-          "the screen runs live in a pseudo-terminal whose output is drained; page numbers on.")
+          "the screen runs live in a pseudo-terminal whose output is drained; page numbers on. "
+          "Ratios are medians of the per-run ratios.")
+
+
+def syscalls_per_line(mb):
+    """System calls of the whole qspool process per printed line, printer a file (strace -c)."""
+    print(f"\n## System calls ({mb} MB document, printer a file, strace -c)\n")
+    if not shutil.which("strace"):
+        print("strace is not installed: skipped")
+        return
+    doc = os.path.join(OUT, f"doc{mb}mb.txt")
+    make_document(doc, mb)
+    lines = count_lines(doc)
+    print("| configuration | system calls | per printed line | writes to the printer file |")
+    print("|---|---|---|---|")
+    for sensor in (True, False):
+        work = work_dir(sensor)
+        printer = os.path.join(work, "printer.out")
+        if os.path.exists(printer):
+            os.remove(printer)
+        report = os.path.join(OUT, "strace.out")
+        # -e trace=all with -y names each descriptor, so writes to the printer file count apart.
+        run_in_pty(["/usr/bin/strace", "-f", "-qq", "-y", "-e", "trace=all", "-o", report, QSPOOL, doc],
+                   base_env(printer), work)
+        total = 0
+        printer_writes = 0
+        with open(report, errors="replace") as f:
+            for entry in f:
+                if "resumed>" in entry or entry.startswith("+++") or entry.startswith("---"):
+                    continue
+                total += 1
+                if re.match(r"(\d+\s+)?write\(\d+<" + re.escape(printer), entry):
+                    printer_writes += 1
+        label = "sensor on (default)" if sensor else "sensor off"
+        print(f"| {label} | {total} | {total / lines:.4f} | {printer_writes} |")
+    print(f"\n{lines} document lines. Whole run, start-up, scan and the 400 ms end pause included.")
 
 
 # Functions the copy loop calls directly, none inside another of the list, so that inclusive
@@ -178,33 +231,28 @@ def throughput(runs, sizes):
 CATEGORIES = [
     ("reading", [r"^ReaderReadLine\("]),
     ("formatting", [r"^FormatPrinterLine\(", r"^PageNumberBlock\("]),
-    ("printer output", [r"^PrinterWrite\("]),
-    ("screen model", [r"^ConsoleWriteLine\(", r"^ScreenWrite\(", r"^SetWindowTitle\("]),
+    ("printer output", [r"^PrintLine\("]),
+    ("screen model", [r"^ConsoleWriteLine\(", r"^ScreenWrite\(", r"^SetWindowTitle\(",
+                      r"^ShowLine\(", r"^ShowLineFields\("]),
     # Paced by wall time (a flush at most every 20 ms), so it grows under callgrind's slowdown.
-    ("terminal refresh", [r"^FlushScreenIfDue\("]),
+    ("terminal refresh", [r"^FlushScreenIfDue\(", r"^FlushScreen\("]),
     ("key handling", [r"^PollCommandKey\("]),
     ("whole copy", [r"^PrintDocumentCopy\("]),
+    ("scan", [r"^ScanDocument\("]),
 ]
 
 
-def cost_per_line():
-    print("\n## Cost per line (instructions under callgrind, 1 MB document)\n")
-    if not shutil.which("valgrind"):
-        print("valgrind is not installed: skipped")
-        return
-    doc = os.path.join(OUT, "doc1mb.txt")
-    make_document(doc, 1)
-    lines = sum(1 for _ in open(doc, "rb"))
-    work = os.path.join(OUT, "work")
-    os.makedirs(work, exist_ok=True)
-    write_config(work)
-    out = os.path.join(OUT, "callgrind.out")
-    argv = ["/usr/bin/valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", QSPOOL, doc]
-    run_in_pty(argv, base_env(os.path.join(work, "printer.out")), work)
+def callgrind_costs(out):
     text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
                           capture_output=True, text=True).stdout
     costs = {}
+    program_total = 0
     for line in text.splitlines():
+        m = re.match(r"\s*([\d,]+)\s+\(\s*100\.0%\)\s+PROGRAM TOTALS", line) or \
+            re.match(r"\s*([\d,]+)\s+PROGRAM TOTALS", line)
+        if m:
+            program_total = int(m.group(1).replace(",", ""))
+            continue
         m = re.match(r"\s*([\d,]+)\s+\([^)]*\)\s+\S*?:(.*)$", line) or re.match(r"\s*([\d,]+)\s+\S*?:(.*)$", line)
         if not m:
             continue
@@ -215,14 +263,34 @@ def cost_per_line():
                 # Inclusive costs: take the largest entry per function name, add across names.
                 key = (cat, fn.split("(")[0])
                 costs[key] = max(costs.get(key, 0), count)
-    print(f"| part | instructions per line ({lines} lines) |")
-    print("|---|---|")
+    per_category = {cat: sum(v for (c, _), v in costs.items() if c == cat) for cat, _ in CATEGORIES}
+    return per_category, program_total
+
+
+def cost_per_line(mb=1):
+    print(f"\n## Cost per line (instructions under callgrind, {mb} MB document)\n")
+    if not shutil.which("valgrind"):
+        print("valgrind is not installed: skipped")
+        return
+    doc = os.path.join(OUT, f"doc{mb}mb.txt")
+    make_document(doc, mb)
+    lines = count_lines(doc)
+    results = {}
+    for sensor in (True, False):
+        work = work_dir(sensor)
+        out = os.path.join(OUT, f"callgrind{'' if sensor else '-sensor-off'}.out")
+        argv = ["/usr/bin/valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", QSPOOL, doc]
+        run_in_pty(argv, base_env(os.path.join(work, "printer.out")), work)
+        results[sensor] = callgrind_costs(out)
+    print(f"| part | per line, sensor on (default) | per line, sensor off |")
+    print("|---|---|---|")
     for cat, _ in CATEGORIES:
-        total = sum(v for (c, _), v in costs.items() if c == cat)
-        print(f"| {cat} | {total / lines:.0f} |")
-    print("\nInclusive counts; the scan pass reads each line once more (not in \"whole copy\"). "
-          "The terminal refresh runs at most every 20 ms of wall time, so under callgrind, which "
-          "runs the program many times slower, it is counted far more often than in a real run.")
+        print(f"| {cat} | {results[True][0][cat] / lines:.0f} | {results[False][0][cat] / lines:.0f} |")
+    print(f"| whole program (start-up, scan, copy, end) | {results[True][1] / lines:.0f} | "
+          f"{results[False][1] / lines:.0f} |")
+    print(f"\n{lines} lines. Inclusive counts. The terminal refresh runs at most every 20 ms of wall "
+          "time, so under callgrind, which runs the program many times slower, it is counted far "
+          "more often than in a real run.")
 
 
 def cpu_seconds(pid):
@@ -269,9 +337,7 @@ def footprint(sizes):
     print("\n## Footprint\n")
     print("| document | peak resident memory |")
     print("|---|---|")
-    work = os.path.join(OUT, "work")
-    os.makedirs(work, exist_ok=True)
-    write_config(work)
+    work = work_dir(True)
     for mb in (1, max(sizes)):
         doc = os.path.join(OUT, f"doc{mb}mb.txt")
         make_document(doc, mb)
@@ -294,13 +360,8 @@ def footprint(sizes):
     status = os.path.join(work, "status")
     with open(status, "w") as f:
         f.write("8\n")
-    sensor_cfg_dir = os.path.join(OUT, "sensor")
-    os.makedirs(sensor_cfg_dir, exist_ok=True)
-    record = struct.pack("<BBBhhBBBBhh", 1, 0, 1, 63, 160, 0, 0, 0, 0, 0, 80)
-    with open(os.path.join(sensor_cfg_dir, "QSCONFIG.CFG"), "wb") as f:
-        f.write(record)
     env_err = dict(env, QSPOOL_LPT1_STATUS=status)
-    idle_cpu("the printer-error window", [QSPOOL, doc], env_err, sensor_cfg_dir, [], [b"o", b"q", b"y"])
+    idle_cpu("the printer-error window", [QSPOOL, doc], env_err, work, [], [b"o", b"q", b"y"])
     slow = ("|python3 -c 'import sys,time\n"
             "while sys.stdin.buffer.read(200): time.sleep(0.1)'")
     idle_cpu("a slow printer (2 KB/s)", [QSPOOL, doc], dict(env, QSPOOL_LPT1=slow), work, [], quit_keys)
@@ -310,7 +371,7 @@ def startup(runs):
     print("\n## Start-up (wall seconds, min / median / max over %d runs)\n" % runs)
     print("| command | time |")
     print("|---|---|")
-    work = os.path.join(OUT, "work")
+    work = work_dir(True)
     for label, argv in (("qspool /DM", [QSPOOL, "/DM"]), ("qscheck", [QSCHECK])):
         times = []
         for _ in range(runs):
@@ -323,7 +384,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--quick", action="store_true", help="1 and 20 MB only, 3 runs")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--only", choices=["throughput", "cost", "footprint", "startup"])
+    parser.add_argument("--only", choices=["throughput", "cost", "syscalls", "footprint", "startup"])
     args = parser.parse_args()
     if not os.path.exists(QSPOOL):
         sys.exit(f"{QSPOOL} not found: build first (cmake -S . -B build && cmake --build build)")
@@ -335,6 +396,8 @@ def main():
         throughput(runs, sizes)
     if args.only in (None, "cost"):
         cost_per_line()
+    if args.only in (None, "syscalls"):
+        syscalls_per_line(sizes[1])
     if args.only in (None, "footprint"):
         footprint(sizes)
     if args.only in (None, "startup"):
