@@ -30,6 +30,9 @@ constexpr long long kMaxBufferAgeMs = 50;
 // a line of its own, and none lasts longer than this.
 constexpr int kQuietJobWaitMs = 1500;
 constexpr int kJobWaitMs = 30000;
+// A status that can change (a device, a simulated panel) is asked at most this often; between
+// two queries the last answer stands, so the sensor costs no system call per line.
+constexpr long long kStatusReuseMs = 20;
 
 enum class PortKind { File, Device, Command };
 
@@ -50,7 +53,9 @@ struct BufferChange {
 // cost a system call per line; a device writes through, so its status stays meaningful.
 class SystemPort : public PrinterPort {
   public:
-    SystemPort(PortKind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+    // `panel`: the simulated printer panel's file name, or empty.
+    SystemPort(PortKind kind, std::string name, std::string panel)
+        : kind_(kind), name_(std::move(name)), panel_(std::move(panel)) {}
 
     void Open();
     uint8_t Status() override;
@@ -76,9 +81,14 @@ class SystemPort : public PrinterPort {
     void OpenDevice();
     void OpenFile();
     void StartCommand();
+    uint8_t QueryStatus();
 
     PortKind kind_;
     std::string name_;
+    std::string panel_;
+    uint8_t status_ = 0;
+    bool statusValid_ = false;
+    long long statusAtMs_ = 0;
     int fd_ = -1;
     pid_t child_ = -1;
     bool usbPrinter_ = false;
@@ -257,11 +267,21 @@ bool SystemPort::FileIdentity(uint64_t& device, uint64_t& inode) const {
 }
 
 uint8_t SystemPort::Status() {
-    std::string panel = EnvironmentValue("QSPOOL_LPT1_STATUS");
-    if (!panel.empty()) {
+    // A file or a command always reads ready: nothing to ask, nothing to flush.
+    if (panel_.empty() && fd_ >= 0 && kind_ != PortKind::Device) return kPrinterNoStatus;
+    long long now = MonotonicMs();
+    if (statusValid_ && now - statusAtMs_ < kStatusReuseMs) return status_;
+    status_ = QueryStatus();
+    statusValid_ = true;
+    statusAtMs_ = now;
+    return status_;
+}
+
+uint8_t SystemPort::QueryStatus() {
+    if (!panel_.empty()) {
         // Non-blocking, so that a FIFO without a writer cannot hang the status read; anything
         // but a regular file counts as a missing panel.
-        int fd = open(panel.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        int fd = open(panel_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) return kPrinterIoErrorStatus;
         struct stat st;
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -278,7 +298,8 @@ uint8_t SystemPort::Status() {
         return StatusFromPanelText(std::string_view(text, static_cast<std::size_t>(got)));
     }
     if (fd_ < 0) return kPrinterIoErrorStatus;
-    if (kind_ != PortKind::Device) return kPrinterNoStatus;
+    // The device's answer is only meaningful once everything sent so far has reached it.
+    if (!Flush()) return kPrinterIoErrorStatus;
     int raw = 0;
     if (ioctl(fd_, LPGETSTATUS, &raw) != 0) return kPrinterNoStatus;
     return BiosStatusFromLpStatus(raw, usbPrinter_);
@@ -363,7 +384,7 @@ bool gInDocument = false;
 
 PrinterPort& ActivePort() {
     if (gOverride != nullptr) return *gOverride;
-    if (gOpened == nullptr) gOpened = new SystemPort(PortKind::File, "LPT1");  // never opened
+    if (gOpened == nullptr) gOpened = new SystemPort(PortKind::File, "LPT1", "");  // never opened
     return *gOpened;
 }
 
@@ -406,7 +427,7 @@ void OpenPrinterPort() {
         struct stat st;
         if (stat(name.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) kind = PortKind::Device;
     }
-    auto* port = new SystemPort(kind, name);
+    auto* port = new SystemPort(kind, name, EnvironmentValue("QSPOOL_LPT1_STATUS"));
     port->Open();
     gOpened = port;
     gSignalPort = port;
@@ -417,10 +438,8 @@ void SetPrinterPort(PrinterPort* port) {
 }
 
 uint8_t PrinterStatusByte() {
-    PrinterPort& port = ActivePort();
-    // The printer's answer is only meaningful once everything sent so far has reached it.
-    if (!port.Flush()) FailPrinter(port);
-    return port.Status();
+    // Each port flushes before a query whose answer depends on what was sent.
+    return ActivePort().Status();
 }
 
 void PrinterWrite(std::string_view bytes) {

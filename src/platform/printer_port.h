@@ -52,6 +52,8 @@ class PrinterPort {
 // cannot be opened stays usable: its status reads 8 and every write fails.
 void OpenPrinterPort();
 void SetPrinterPort(PrinterPort* port);  // tests: a recording port; nullptr: the opened one
+// The BIOS status byte. A device or a simulated panel is asked at most every 20 ms (a device
+// after a flush); a file or a command reads ready without a query or a flush.
 uint8_t PrinterStatusByte();
 // A tested write: a failure ends the program with the run-time I/O error, terminal restored.
 void PrinterWrite(std::string_view bytes);

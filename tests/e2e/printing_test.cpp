@@ -2,6 +2,7 @@
 // panel, and a document that vanishes before it is printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -147,6 +148,34 @@ TEST(PrintingTest, OffLinePrinterAnsweredWithOutputToScreen) {
     ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
     EXPECT_EQ(s.ExitCode(), 0);
     EXPECT_EQ(run.dir.Read("out.prn"), "");
+}
+
+// Lines in the printer's output so far.
+std::size_t PrintedLines(PrintRun& run) {
+    std::string out = run.dir.Read("out.prn");
+    return static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+}
+
+TEST(PrintingTest, PanelGoingOffLineMidRunStopsTheNextLineOrTwo) {
+    PrintRun run;
+    run.dir.Write("panel", "144\n");
+    run.options.env["QSPOOL_LPT1_STATUS"] = run.dir.File("panel");
+    run.dir.Write("DOC.TXT", NumberedLines("line ", 60));
+    // Screen only at the slow rate (300 ms a line), then key O sends the lines to the printer.
+    run.options.args = {"/OS", "DOC.TXT"};
+    TerminalSession s(QSPOOL_BIN, run.options);
+    ASSERT_TRUE(s.WaitForText("line 2")) << DescribeScreen(s);
+    s.SendText("o");
+    ASSERT_TRUE(s.WaitFor([&] { return PrintedLines(run) >= 2; })) << DescribeScreen(s);
+
+    run.dir.Write("panel", "8\n");
+    std::size_t printedAtChange = PrintedLines(run);
+    ASSERT_TRUE(s.WaitForText("Printer ERROR")) << DescribeScreen(s);
+    EXPECT_LE(PrintedLines(run), printedAtChange + 2);
+    s.SendText("o");
+    s.SendText("q");
+    s.SendText("y");
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
 }
 
 TEST(PrintingTest, DocumentDeletedBeforeItsTurnIsFatal) {

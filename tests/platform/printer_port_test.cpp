@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/printer_status.h"
 #include "support/scratch_dir.h"
@@ -80,31 +82,47 @@ TEST_F(PrinterPortTest, DefaultIsLpt1PrnAppendedInTheCurrentDirectory) {
     EXPECT_EQ(dir.Read("LPT1.PRN"), "earlier\r\nline one\r\nline two\r\n");
 }
 
-TEST_F(PrinterPortTest, StatusQueryAndFlushSendWhatWasGathered) {
+TEST_F(PrinterPortTest, FileGathersUntilFlushedAndItsStatusQueryDoesNotFlush) {
     Use(dir / "out.prn");
     PrinterWrite("A\r\n");
-    PrinterStatusByte();
-    EXPECT_EQ(dir.Read("out.prn"), "A\r\n");
+    EXPECT_EQ(PrinterStatusByte(), kPrinterReadyStatus);
+    EXPECT_EQ(dir.Read("out.prn"), "");
     PrinterWrite("B\r\n");
     PrinterFlush();
     EXPECT_EQ(dir.Read("out.prn"), "A\r\nB\r\n");
 }
 
-TEST_F(PrinterPortTest, SimulatedPanelIsReadAtEveryQuery) {
-    Use(dir / "out.prn");
+// The panel's file is read at most every 20 ms: a change shows within a deadline.
+static uint8_t StatusOnceSettled(uint8_t expected) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    uint8_t status = PrinterStatusByte();
+    while (status != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        status = PrinterStatusByte();
+    }
+    return status;
+}
+
+TEST_F(PrinterPortTest, SimulatedPanelIsNamedAtOpenAndFollowedWhileItChanges) {
     setenv("QSPOOL_LPT1_STATUS", (dir / "panel").c_str(), 1);
+    Use(dir / "out.prn");
+    // Looked up once, when the port opens: a later change of the variable has no effect.
+    unsetenv("QSPOOL_LPT1_STATUS");
     EXPECT_EQ(PrinterStatusByte(), 8);  // no panel file yet
     dir.Write("panel", "152\n");
-    EXPECT_EQ(PrinterStatusByte(), 152);
+    EXPECT_EQ(StatusOnceSettled(152), 152);
     dir.Write("panel", "144\n");
-    EXPECT_EQ(PrinterStatusByte(), 144);
+    EXPECT_EQ(StatusOnceSettled(144), 144);
     // A FIFO without a writer would block the query for ever; like a folder, it is no panel.
     std::filesystem::remove(dir / "panel");
     ASSERT_EQ(mkfifo((dir / "panel").c_str(), 0600), 0);
-    EXPECT_EQ(PrinterStatusByte(), 8);
+    EXPECT_EQ(StatusOnceSettled(8), 8);
+    std::filesystem::remove(dir / "panel");
+    dir.Write("panel", "144\n");
+    ASSERT_EQ(StatusOnceSettled(144), 144);
     std::filesystem::remove(dir / "panel");
     std::filesystem::create_directory(dir / "panel");
-    EXPECT_EQ(PrinterStatusByte(), 8);
+    EXPECT_EQ(StatusOnceSettled(8), 8);
 }
 
 TEST_F(PrinterPortTest, FileIdentityIsThatOfTheOutputFile) {
