@@ -67,6 +67,22 @@ std::size_t Utf8LineLimit(const char* data, std::size_t n, std::size_t& chars, s
     return limit;
 }
 
+// The common line, taken where it lies: whole in the block, at most kLineMax bytes (so at most
+// kLineMax characters in either encoding), ended by a lone LF. Anything else (a CR, a line crossing
+// the block's end, a long line) is left to the byte-exact path, and the reader is then untouched.
+bool TakeWholeLine(LineReader& reader, std::string_view& line) {
+    if (reader.Unread == 0 || reader.LfPending) return false;
+    const char* data = reader.Buffer + reader.Position;
+    std::size_t window = reader.Unread < kLineMax + 1 ? reader.Unread : kLineMax + 1;
+    const void* lf = std::memchr(data, kLf, window);
+    if (lf == nullptr) return false;
+    auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    if (std::memchr(data, kCr, end) != nullptr) return false;
+    line = std::string_view(data, end);
+    Consume(reader, static_cast<uint16_t>(end + 1));
+    return true;
+}
+
 }  // namespace
 
 uint16_t ReaderOpen(LineReader& reader, std::string_view name, uint16_t bufferSize, char* buffer) {
@@ -82,6 +98,11 @@ uint16_t ReaderOpen(LineReader& reader, std::string_view name, uint16_t bufferSi
 
 uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
     if (reader.BufferSize == 0) return kReaderEndOfFile;
+    std::string_view whole;
+    if (TakeWholeLine(reader, whole)) {
+        line.assign(whole);
+        return kReaderDone;
+    }
     bool started = false;
     std::size_t chars = 0;  // characters in the line so far (UTF-8)
     for (;;) {
@@ -149,6 +170,14 @@ uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
         line.append(data, window);
         Consume(reader, static_cast<uint16_t>(window));
     }
+}
+
+uint16_t ReaderReadLineView(LineReader& reader, std::string_view& line, std::string& spill) {
+    if (reader.BufferSize == 0) return kReaderEndOfFile;
+    if (TakeWholeLine(reader, line)) return kReaderDone;
+    uint16_t code = ReaderReadLine(reader, spill);
+    if (code == kReaderDone) line = spill;
+    return code;
 }
 
 uint16_t ReaderReadChar(LineReader& reader, uint8_t& ch) {

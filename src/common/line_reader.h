@@ -36,6 +36,9 @@ uint16_t ReaderOpen(LineReader& reader, std::string_view name, uint16_t bufferSi
 // 0 with the next line (at most 255 characters, line end removed; a longer line comes back in
 // pieces, a UTF-8 one cut between characters) in `line`; otherwise `line` is left as it was.
 uint16_t ReaderReadLine(LineReader& reader, std::string& line);
+// The same lines and results as ReaderReadLine, as a view: into the reader's buffer where the
+// line lies whole in it (valid until the next read), else into `spill`, where it was assembled.
+uint16_t ReaderReadLineView(LineReader& reader, std::string_view& line, std::string& spill);
 uint16_t ReaderReadChar(LineReader& reader, uint8_t& ch);
 uint16_t ReaderSeek(LineReader& reader, uint32_t offset);
 void ReaderClose(LineReader& reader);

@@ -47,10 +47,18 @@ void ClockSleep(int ms) {
     if (ms > 0) gClock->Sleep(ms);
 }
 
+namespace {
+long long gLastMonotonicMs = 0;
+}  // namespace
+
 long long MonotonicMs() {
     timespec ts{};
-    // The coarse clock (a few ms of resolution) costs a fraction of the fine one, and the print
-    // loop asks it several times a line to pace flushes and key checks.
+    // The coarse clock (a few ms of resolution) costs a fraction of the fine one.
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    gLastMonotonicMs = static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return gLastMonotonicMs;
+}
+
+long long LastMonotonicMs() {
+    return gLastMonotonicMs;
 }

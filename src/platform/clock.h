@@ -25,3 +25,6 @@ LocalDateTime ReadClock();
 void ClockSleep(int ms);
 // Monotonic milliseconds, for pacing flushes and key checks.
 long long MonotonicMs();
+// The reading MonotonicMs last took, without asking the clock: for the checks that ride on the
+// print loop's one reading a line (the key check takes it).
+long long LastMonotonicMs();

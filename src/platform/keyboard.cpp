@@ -81,14 +81,19 @@ bool KeyPressed() {
         return gQueue.count > 0;
     }
     if (!TerminalActive()) return false;
-    FlushScreenIfDue();  // a loop that only polls keys still shows its last changes
-    // Called once per printed line: ask the terminal at most once a millisecond.
+    // Called once per printed line: this is the line's one clock reading, and the terminal is
+    // asked at most once a millisecond.
     long long now = MonotonicMs();
+    FlushScreenIfDue();  // a loop that only polls keys still shows its last changes
     if (now == gLastPollMs) return false;
     gLastPollMs = now;
     FetchFromTerminal(0);
     DropCodelessKeys();
     return gQueue.count > 0;
+}
+
+uint8_t PeekKey() {
+    return gQueue.count > 0 ? gQueue.codes[gQueue.head] : 0;
 }
 
 uint8_t ReadKey() {

@@ -41,6 +41,8 @@ void SetKeySource(KeySource* source);  // nullptr: the terminal
 
 // Key-waiting test: cheap enough to call once per printed line.
 bool KeyPressed();
+// The code ReadKey gives next, left in the queue; only after KeyPressed answered true.
+uint8_t PeekKey();
 // One code; flushes first (FlushBeforeWait) and waits without spinning.
 // Typed characters without a PC code are passed over.
 uint8_t ReadKey();

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
@@ -60,6 +61,7 @@ class SystemPort : public PrinterPort {
     void Open();
     uint8_t Status() override;
     bool Write(const char* data, std::size_t n) override;
+    bool WriteLine(std::string_view line) override;
     bool Flush() override;
     int RuntimeErrorCode() const override { return kind_ == PortKind::File ? 101 : 160; }
     const char* FailureReason() const override {
@@ -92,7 +94,11 @@ class SystemPort : public PrinterPort {
     int fd_ = -1;
     pid_t child_ = -1;
     bool usbPrinter_ = false;
-    std::string pending_;
+    bool Gather(const char* data, std::size_t n, bool lineEnd);
+
+    // Output gathered for one write: at most kBufferLimit bytes.
+    std::unique_ptr<char[]> pending_ = std::make_unique<char[]>(kBufferLimit);
+    std::size_t pendingBytes_ = 0;
     long long oldestPendingMs_ = 0;
     int openErrno_ = 0;
     // A command's standard error (its last bytes) and how it ended.
@@ -317,30 +323,53 @@ bool SystemPort::WriteOut(const char* data, std::size_t n) {
     return true;
 }
 
+// Adds the bytes (and CR LF) to the gathered output, sending it first when they would not fit
+// and after them when it is full or older than kMaxBufferAgeMs.
+bool SystemPort::Gather(const char* data, std::size_t n, bool lineEnd) {
+    std::size_t total = n + (lineEnd ? 2 : 0);
+    if (pendingBytes_ + total > kBufferLimit && !Flush()) return false;
+    if (total > kBufferLimit) {
+        // More than the buffer holds: straight out (a line is never this long).
+        return WriteOut(data, n) && (!lineEnd || WriteOut("\r\n", 2));
+    }
+    // The print loop's clock reading of this line: writes take none of their own.
+    long long now = LastMonotonicMs();
+    if (pendingBytes_ == 0) oldestPendingMs_ = now;
+    {
+        BufferChange change;
+        std::memcpy(pending_.get() + pendingBytes_, data, n);
+        pendingBytes_ += n;
+        if (lineEnd) {
+            pending_[pendingBytes_++] = '\r';
+            pending_[pendingBytes_++] = '\n';
+        }
+    }
+    if (pendingBytes_ >= kBufferLimit || now - oldestPendingMs_ > kMaxBufferAgeMs) return Flush();
+    return true;
+}
+
 bool SystemPort::Write(const char* data, std::size_t n) {
     if (fd_ < 0) return false;
     if (kind_ == PortKind::Device) return WriteOut(data, n);
-    long long now = MonotonicMs();
-    if (pending_.empty()) oldestPendingMs_ = now;
-    {
-        BufferChange change;
-        pending_.append(data, n);
-    }
-    if (pending_.size() >= kBufferLimit || now - oldestPendingMs_ > kMaxBufferAgeMs) {
-        return Flush();
-    }
-    return true;
+    return Gather(data, n, false);
+}
+
+bool SystemPort::WriteLine(std::string_view line) {
+    if (fd_ < 0) return false;
+    if (kind_ == PortKind::Device) return PrinterPort::WriteLine(line);
+    // Gathered straight from the caller's line: no copy of its own on the way.
+    return Gather(line.data(), line.size(), true);
 }
 
 bool SystemPort::Flush() {
     // A command that writes much to its standard error must not block on it.
     if (errFd_ >= 0) ReadErrors(0);
-    if (pending_.empty()) return true;
+    if (pendingBytes_ == 0) return true;
     gWriting = 1;
-    bool ok = WriteOut(pending_.data(), pending_.size());
+    bool ok = WriteOut(pending_.get(), pendingBytes_);
     {
         BufferChange change;
-        pending_.clear();
+        pendingBytes_ = 0;
         gWriting = 0;
     }
     return ok;
@@ -350,8 +379,8 @@ bool SystemPort::Flush() {
 // the caller) and no write of it is half done.
 void SystemPort::FlushFromSignal() {
     if (gWriting != 0 || fd_ < 0) return;
-    const char* data = pending_.data();
-    std::size_t left = pending_.size();
+    const char* data = pending_.get();
+    std::size_t left = pendingBytes_;
     while (left > 0) {
         ssize_t done = write(fd_, data, left);
         if (done < 0 && errno == EINTR) continue;
@@ -407,6 +436,13 @@ bool FinishOpenedPort() {
 
 }  // namespace
 
+bool PrinterPort::WriteLine(std::string_view line) {
+    static std::string out;  // kept so that a line allocates nothing
+    out.assign(line);
+    out += "\r\n";
+    return Write(out.data(), out.size());
+}
+
 void OpenPrinterPort() {
     if (gOpened != nullptr) {
         FinishOpenedPort();
@@ -454,6 +490,11 @@ void PrinterWriteControl(std::string_view bytes) {
 
 void PrinterDocumentLayout(const DocumentLayout& layout) {
     ActivePort().SetDocumentLayout(layout);
+}
+
+void PrinterWriteLine(std::string_view line) {
+    PrinterPort& port = ActivePort();
+    if (!port.WriteLine(line)) FailPrinter(port);
 }
 
 void PrinterFlush() {

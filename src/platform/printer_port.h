@@ -24,6 +24,8 @@ class PrinterPort {
     virtual uint8_t Status() = 0;  // the BIOS status byte
     // Writes all bytes; false on failure (the caller ends the program).
     virtual bool Write(const char* data, std::size_t n) = 0;
+    // The line and CR LF as one write.
+    virtual bool WriteLine(std::string_view line);
     virtual bool Flush() = 0;
     virtual int RuntimeErrorCode() const = 0;       // 101 file, 160 device or command
     virtual const char* FailureReason() const = 0;  // text for the runtime-error line
@@ -60,6 +62,8 @@ void PrinterWrite(std::string_view bytes);
 void PrinterWriteControl(std::string_view bytes);
 // At the start of each document's copies, before any of its bytes.
 void PrinterDocumentLayout(const DocumentLayout& layout);
+// The same for a line: its bytes and CR LF in one write.
+void PrinterWriteLine(std::string_view line);
 void PrinterFlush();
 // True, with its device and inode, when the port writes to a file on disk: that file must never
 // be printed, or each line printed would be read back again.

@@ -353,7 +353,7 @@ bool TerminalActive() {
 
 void FlushScreenIfDue() {
     if (!gRenderer.dirty || !gRenderer.active) return;
-    if (MonotonicMs() - gRenderer.lastFlushMs >= kFlushIntervalMs) FlushScreen();
+    if (LastMonotonicMs() - gRenderer.lastFlushMs >= kFlushIntervalMs) FlushScreen();
 }
 
 void FlushScreen() {
@@ -366,6 +366,7 @@ void FlushScreen() {
         if (gRenderer.noticeShown) werase(stdscr);  // the notice may reach beyond the 80 columns
         gRenderer.noticeShown = false;
         int skip = SkippedRows();
+        SettleScreen();
         for (int r = 0; r + skip < kScreenRows; ++r) {
             int row = r + skip;  // the grid's row, from 0
             for (int c = 0; c < kScreenCols; ++c) {

@@ -8,7 +8,8 @@
 // The adapter the session registers with the kit; InitWindowing starts it (alternate screen,
 // raw keys, colours).
 DisplayAdapter* TerminalDisplay();
-// Flush what changed if the last flush is more than ~20 ms ago (cheap when nothing is due).
+// Flush what changed if the last flush is ~20 ms older than the latest clock reading
+// (LastMonotonicMs: the print loop's key check takes one a line); cheap when nothing is due.
 void FlushScreenIfDue();
 // Flush now: before every key wait, pause and exit.
 void FlushScreen();

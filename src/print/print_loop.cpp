@@ -37,12 +37,12 @@ int64_t gScannedLines = 0;
 // (the printer's own output file, a log) cannot keep the copy going for ever.
 uint64_t gScannedBytes = 0;
 
-bool HasFormFeed(const std::string& line) {
-    return line.find('\f') != std::string::npos;
+bool HasFormFeed(std::string_view line) {
+    return line.find('\f') != std::string_view::npos;
 }
 
-bool OnlyFormFeeds(const std::string& line) {
-    return !line.empty() && line.find_first_not_of('\f') == std::string::npos;
+bool OnlyFormFeeds(std::string_view line) {
+    return !line.empty() && line.find_first_not_of('\f') == std::string_view::npos;
 }
 
 void ShowPagesLeft(double pagesLeft) {
@@ -76,23 +76,40 @@ void AppendCount(std::string& out, int64_t n) {
 // that no character of the wider one stays behind.
 std::size_t gTitleWidth = 0;
 
+// The page title changes with every line, so it reaches the grid only when the grid is read
+// (a flush, a window opening): the counters are kept as they stood when the line set them.
+int64_t gTitlePage = 0;
+int64_t gTitleLines = 0;
+
 // "╡ Pages = ppp Lines = lll ╞"
-void ShowPageTitle() {
+void WritePageTitle() {
     static std::string title;
     title.assign("\xB5 Pages = ");
-    AppendCount(title, gRun.PageCounter);
+    AppendCount(title, gTitlePage);
     title += " Lines = ";
-    AppendCount(title, gRun.PageLines);
+    AppendCount(title, gTitleLines);
     title += " \xC6";
     if (title.size() < gTitleWidth) title.insert(0, gTitleWidth - title.size(), '\xCD');
     gTitleWidth = title.size();
     SetWindowTitle(kEdgeTop, kJustifyRight, -1, title);
 }
 
+void ShowPageTitle() {
+    gTitlePage = gRun.PageCounter;
+    gTitleLines = gRun.PageLines;
+    MarkDeferredWrites();
+}
+
 // The per-cent field, rewritten only when its rounded value changes.
 int gShownPercent = -1;
+// The scroll rate the field shows, rewritten only when the rate changes.
+int gShownLineDelay = -1;
 
 void ShowPercent(double percent) {
+    // Rounded halves away from zero, the shown value k stands for [k - 0.5, k + 0.5).
+    if (gShownPercent >= 0 && percent >= gShownPercent - 0.5 && percent < gShownPercent + 0.5) {
+        return;
+    }
     int rounded = static_cast<int>(RoundHalfAway(percent));
     if (rounded == gShownPercent) return;
     gShownPercent = rounded;
@@ -115,10 +132,10 @@ void PauseLine(int ms) {
     if (ms > 0) Delay(ms);
 }
 
-void CountScannedLine() {
+void CountScannedLine(std::string_view line) {
     ++gRun.DocumentLines;
-    gRun.DocumentBytes += static_cast<int64_t>(gRun.CurrentLine.size()) + 2;
-    bool formFeed = HasFormFeed(gRun.CurrentLine);
+    gRun.DocumentBytes += static_cast<int64_t>(line.size()) + 2;
+    bool formFeed = HasFormFeed(line);
     switch (gRun.PageMode) {
         case kPageModeUnknown:
             if (formFeed) {
@@ -134,7 +151,7 @@ void CountScannedLine() {
             if (formFeed) gRun.PagesLeft += 1;
             break;
         case kPageModeManual:
-            if (OnlyFormFeeds(gRun.CurrentLine)) --gRun.DocumentLines;
+            if (formFeed && OnlyFormFeeds(line)) --gRun.DocumentLines;
             break;
         default:
             break;
@@ -153,6 +170,14 @@ void StartCopy() {
     WriteStatusField(kPrintTimeField, RealFieldText(gRun.PrintTimeEstimate, 8, 1));
     gRun.DocumentPhase = 'B';
     gShownPercent = -1;
+    gShownLineDelay = -1;
+}
+
+// How far the scan has read, in the per-cent field while "Scanning" shows.
+void ShowScanProgress(uint64_t bytesRead) {
+    if (gRun.DocumentSize <= 0) return;
+    double percent = static_cast<double>(bytesRead) / static_cast<double>(gRun.DocumentSize) * 100;
+    ShowPercent(percent < 100 ? percent : 100);
 }
 
 void AskForHeader() {
@@ -186,7 +211,13 @@ bool PageLineBookkeeping(RunState& run, Settings& settings) {
             --run.PageLines;
         }
     }
-    if (settings.PageNumbers) PageNumberBlock(run, settings);
+    // Page numbers are built only at the foot of a page (checked here, as the call costs more
+    // than the test on every line).
+    if (settings.PageNumbers &&
+        (run.DocumentPhase != 'B' ||
+         (settings.PageLength > 0 && run.PageLines == settings.PageLength - 2))) {
+        PageNumberBlock(run, settings);
+    }
     // ">=" rather than "==": furniture on a very short page may step over the page length.
     if (settings.PageLength > 0 && run.PageLines >= settings.PageLength) {
         ++run.PageCounter;
@@ -206,13 +237,15 @@ void ResetPrintCounters() {
     gRun.OutputLines = 0;
 }
 
-void ScanDocument() {
+void ScanDocument(CommandPoll pollKeys) {
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
     gRun.DocumentBytes = 0;
     gRun.DocumentLines = 0;
     gRun.TotalPages = 0;
     gRun.PagesLeft = 0;
     gRun.CurrentLine.clear();
+    // Nothing of this document has been printed: a quit or abort during the scan cancels nothing.
+    gRun.OutputLines = 0;
     WindowClearFrameLine(kEdgeTop);
     gTitleWidth = 0;
     // A directory that is valid UTF-8 is shown as such, the title's glyphs with it.
@@ -227,17 +260,34 @@ void ScanDocument() {
 
     LineReader reader;
     OpenDocument(reader, buffer.get());
+    // Lines are counted where they lie in the block; only a line that needs assembling (a CR,
+    // a line across the block's end, a long line) is copied, into `spill`.
+    std::string_view line;
+    std::string spill;
+    uint64_t blockEnd = 0;
+    gShownPercent = -1;
     EncodingCheck encoding;
-    while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone) {
-        CountScannedLine();
-        CheckEncoding(encoding, gRun.CurrentLine);
+    while (!gRun.AbortRequested && ReaderReadLineView(reader, line, spill) == kReaderDone) {
+        CountScannedLine(line);
+        CheckEncoding(encoding, line);
         // A full-length line may have been cut by the reader in the middle of a character; any
         // other line ended at a line end, which no character may straddle.
-        if (gRun.CurrentLine.size() < kLineMax) CheckEncoding(encoding, "\n");
+        if (line.size() < kLineMax) CheckEncoding(encoding, "\n");
+        if (reader.FileOffset != blockEnd) {
+            blockEnd = reader.FileOffset;
+            ShowScanProgress(blockEnd);
+            if (pollKeys != nullptr) pollKeys();
+            FlushScreenIfDue();
+        }
     }
     gScannedBytes = reader.FileOffset;
     ReaderClose(reader);
     gRun.DocumentEncoding = DecidedEncoding(encoding);
+    if (gShownPercent >= 0) {
+        // The copy starts from the blank field, as after the previous copy.
+        WriteStatusField(kPercentField, 0, "   ");
+        gShownPercent = -1;
+    }
 
     gScannedLines = gRun.DocumentLines;
     gRun.TotalPages = gRun.PagesLeft;
@@ -245,6 +295,10 @@ void ScanDocument() {
 }
 
 void PrintDocumentCopy(CommandPoll pollCommands) {
+    if (gRun.AbortRequested) {
+        gSettings.Copies = 0;
+        return;
+    }
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
     // The margin is counted on top of the width, as the widest line a copy can send.
     PrinterDocumentLayout(
@@ -265,9 +319,10 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
     if (gSettings.DateTimeStamp) DocumentStamp(gRun, gSettings);
 
     // Kept across lines so that printing a line allocates nothing.
-    static std::string display;
+    static std::string displayCopy;
     static std::string expanded;
     gRun.CurrentLine.reserve(2 * kLineMax);
+    SetDeferredWriter(WritePageTitle);
     while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone && !gRun.AbortRequested) {
         if (pollCommands != nullptr) pollCommands();
         ++gRun.OutputLines;
@@ -288,9 +343,18 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
                 ExpandTabs(gRun.CurrentLine, encoding, expanded);
                 gRun.CurrentLine.swap(expanded);
             }
-            display.assign(gRun.CurrentLine, 0,
-                           CutAtColumns(gRun.CurrentLine, kDisplayWidth, encoding));
+            // The screen shows the line as read. Without a margin or an edge, printing leaves
+            // it as it is, and the screen takes it from there rather than from a copy.
+            bool reshaped = gSettings.LeftMargin > 0 || gSettings.WatchEdge;
+            if (reshaped) {
+                displayCopy.assign(gRun.CurrentLine, 0,
+                                   CutAtColumns(gRun.CurrentLine, kDisplayWidth, encoding));
+            }
             if (gSettings.OutputToPrinter) PrintLine(gRun.CurrentLine, gRun, gSettings);
+            std::string_view display =
+                reshaped ? std::string_view(displayCopy)
+                         : std::string_view(gRun.CurrentLine)
+                               .substr(0, CutAtColumns(gRun.CurrentLine, kDisplayWidth, encoding));
             SetCursorPos(22, 2);
             ConsoleWriteLine(display, encoding);
             PauseLine(gSettings.LineDelay);
@@ -300,6 +364,9 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
         ShowScrollRate();
         FlushScreenIfDue();
     }
+    // The last line's title, then nothing is kept back any more.
+    SettleScreen();
+    SetDeferredWriter(nullptr);
 
     gRun.DocumentPhase = 'E';
     if (gSettings.PageNumbers) PageNumberBlock(gRun, gSettings);
@@ -339,24 +406,31 @@ void DecreaseCopies() {
 }
 
 void ShowScrollRate() {
+    const char* rate = nullptr;
     switch (gSettings.LineDelay) {
         case 0:
-            WriteStatusField(kScrollRateField, " Normal  ");
+            rate = " Normal  ";
             break;
         case 50:
             PauseLine(250);
-            WriteStatusField(kScrollRateField, "  Slow   ");
+            rate = "  Slow   ";
             break;
         case 100:
             PauseLine(500);
-            WriteStatusField(kScrollRateField, " Slowest ");
+            rate = " Slowest ";
             break;
         default:
-            break;
+            return;
     }
+    // The same text on every line: only a changed rate is written again.
+    if (gSettings.LineDelay == gShownLineDelay) return;
+    gShownLineDelay = gSettings.LineDelay;
+    WriteStatusField(kScrollRateField, rate);
 }
 
 void AdvanceProgressBar(double percent) {
+    // Rounded halves away from zero, it reaches the next mark from mark - 0.5 on.
+    if (percent < gRun.NextPercentMark - 0.5) return;
     // The percentage rounded to a whole number, without formatting it first.
     int n = static_cast<int>(RoundHalfAway(percent));
     // The bar has ten marks; nothing goes past its closing bracket.

@@ -6,16 +6,20 @@
 
 #include "settings/settings.h"
 
-inline constexpr uint16_t kDocumentBufferSize = 5120;
+// A document is read in blocks of this size: large enough that reading costs few system calls.
+inline constexpr uint16_t kDocumentBufferSize = 61440;
 
 // Page accounting of the line in run.CurrentLine before it is printed: form feeds, the page
 // foot and the break to the next page. True when the line is to be skipped.
 bool PageLineBookkeeping(RunState& run, Settings& settings);
 void ResetPrintCounters();
-void ScanDocument();
 // Called once per printed line, before the line: how the spooler's command keys steer a copy
 // from above the print engine.
 using CommandPoll = void (*)();
+// pollKeys runs once per block read, so that a long scan answers its keys; it may set
+// AbortRequested, which ends the scan.
+void ScanDocument(CommandPoll pollKeys = nullptr);
+// A copy of a document aborted while it was scanned prints nothing.
 void PrintDocumentCopy(CommandPoll pollCommands);
 void ClearDocumentStatus();
 void IncreaseCopies();

@@ -27,12 +27,9 @@ namespace {
 constexpr int kSensorPauseMs = 5;
 constexpr std::size_t kTextMax = 255;
 
-// One write of the line and its line end; the buffer is kept so printing allocates nothing.
+// One write of the line and its line end.
 void SendLine(std::string_view line, RunState& run) {
-    static std::string out;
-    out.assign(line);
-    out += "\r\n";
-    PrinterWrite(out);
+    PrinterWriteLine(line);
     ++run.OutputLines;
 }
 

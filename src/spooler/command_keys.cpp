@@ -50,6 +50,18 @@ bool PrinterHasOutput() {
 
 }  // namespace
 
+void PollScanKey() {
+    if (!KeyPressed()) return;
+    uint8_t next = PeekKey();
+    if (next == 'q' || next == 'Q') {
+        ReadKey();
+        ConfirmQuit();
+    } else if (next == 'a' || next == 'A') {
+        ReadKey();
+        ConfirmAbort();
+    }
+}
+
 void PollCommandKey() {
     if (!KeyPressed()) return;
     switch (ReadCommandKey()) {

@@ -2,6 +2,9 @@
 #pragma once
 
 void PollCommandKey();
+// While a document is scanned: Q and A answered as in printing; any other key waits for the
+// print loop.
+void PollScanKey();
 void PauseOutput();
 void ConfirmAbort();
 void ConfirmQuit();

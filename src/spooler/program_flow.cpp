@@ -124,7 +124,7 @@ int RunSpooler(int argc, char** argv) {
 
 void PrintQueuedDocument() {
     gRun.DocumentUnfinished = 1;
-    ScanDocument();
+    ScanDocument(PollScanKey);
     // All copies of a document form one job on ports that send jobs.
     PrinterBeginDocument(gRun.DocumentName.c_str());
     bool aborted = false;

@@ -206,21 +206,22 @@ TEST_F(PrintLoopTest, MarginEdgeAndDisplayText) {
     SetKeySource(&watcher);
     PrintDocument();
     EXPECT_EQ(fake.printer.bytes, "     " + line.substr(0, 80) + "\r\n     last\r\n\f\r\n");
-    // When the second line is polled, the first stands on row 21 cut to 77 characters.
-    ASSERT_EQ(watcher.screens.size(), 2u);
-    EXPECT_EQ(watcher.Text(1, 21, 2, 78), line.substr(0, 77) + " ");
-    EXPECT_EQ(watcher.Text(1, 22, 2, 78), std::string(78, ' '));
+    // The scan polls once (one block); when the second line is polled, the first stands on row
+    // 21 cut to 77 characters.
+    ASSERT_EQ(watcher.screens.size(), 3u);
+    EXPECT_EQ(watcher.Text(2, 21, 2, 78), line.substr(0, 77) + " ");
+    EXPECT_EQ(watcher.Text(2, 22, 2, 78), std::string(78, ' '));
 }
 
 TEST_F(PrintLoopTest, AbortedCopyEndsWithTheNote) {
     gSettings.PageNumbers = 1;
     UseDocument("DOC.TXT", NumberedLines(10));
     ScanDocument();
-    gRun.AbortRequested = 1;
+    // Confirmed at the first line, which is still printed.
+    fake.keys.PushText("AY");
     PrintDocumentCopy(PollCommandKey);
-    // The note itself counts as output, so the copy still ends with a form feed.
     EXPECT_EQ(fake.printer.bytes,
-              "\r\n" + Centre("**  Document aborted  **", 80, ' ') + "\r\n\f\r\n");
+              "line 1\r\n\r\n" + Centre("**  Document aborted  **", 80, ' ') + "\r\n\f\r\n");
     EXPECT_EQ(gSettings.Copies, 0);
     for (int row = 13; row <= 22; ++row) EXPECT_EQ(ScreenText(row, 2, 78), std::string(78, ' '));
 }
@@ -384,6 +385,58 @@ TEST(FatalErrorMessageTest, Table) {
     EXPECT_STREQ(FatalErrorMessage(5), "File access denied");
     EXPECT_STREQ(FatalErrorMessage(160), "Device write fault");
     EXPECT_STREQ(FatalErrorMessage(7), "Unknown error code");
+}
+
+// A document of several blocks, its lines all alike.
+std::string LongDocument(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "A line of a long document, long enough to fill blocks\n";
+    return text;
+}
+
+TEST_F(PrintLoopTest, ScanShowsItsProgressAndLeavesTheFieldBlank) {
+    std::string text = LongDocument(10000);  // about half a megabyte: several blocks
+    UseDocument("LONG.TXT", text);
+    gRun.DocumentSize = static_cast<int32_t>(text.size());
+    ScreenWatcher watcher;
+    SetKeySource(&watcher);
+    ScanDocument(PollScanKey);
+    ASSERT_GE(watcher.screens.size(), 5u);
+    // Polled after each block: the per-cent field counts up to 100 beside "Scanning".
+    int previous = -1;
+    for (std::size_t poll = 0; poll < watcher.screens.size(); ++poll) {
+        int percent = std::stoi(watcher.Text(poll, 9, 13, 3));
+        EXPECT_GT(percent, previous) << "poll " << poll;
+        previous = percent;
+        EXPECT_EQ(watcher.Text(poll, 5, 24, 8), "Scanning");
+    }
+    EXPECT_EQ(previous, 100);
+    EXPECT_EQ(ScreenText(9, 13, 3), "   ");
+    EXPECT_EQ(ScreenCell(9, 13).attr, 0);
+    EXPECT_EQ(gRun.DocumentLines, 10000);
+}
+
+TEST_F(PrintLoopTest, AbortDuringTheScanPrintsNothingOfTheDocument) {
+    gSettings.PageNumbers = 1;
+    UseDocument("LONG.TXT", LongDocument(10000));
+    fake.keys.PushText("AY");
+    ScanDocument(PollScanKey);
+    EXPECT_EQ(fake.keys.Remaining(), 0u);
+    EXPECT_EQ(gRun.AbortRequested, 1);
+    EXPECT_LT(gRun.DocumentLines, 10000) << "the scan stops at the abort";
+    PrintDocumentCopy(PollCommandKey);
+    EXPECT_EQ(fake.printer.bytes, "");
+    EXPECT_EQ(gSettings.Copies, 0);
+}
+
+TEST_F(PrintLoopTest, OtherKeysWaitForThePrintLoop) {
+    UseDocument("LONG.TXT", LongDocument(2000));
+    fake.keys.PushText("-");
+    ScanDocument(PollScanKey);
+    EXPECT_EQ(gRun.DocumentLines, 2000);
+    ASSERT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), '-');
 }
 
 using PrintLoopDeathTest = PrintFixture;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,31 @@ struct KitState {
     int lastRow = 1;
     int lastCol = 1;
     DisplayAdapter* adapter = nullptr;
+    void (*deferredWriter)() = nullptr;
+    bool writesDeferred = false;
+};
+
+// The inside of the window that console output goes to, kept apart from the grid as a ring of
+// rows while lines pour through it: a scroll moves no cells. The grid gets the ring's rows when
+// it is read (a flush, a window opening, a test's look); any other write to the inside first
+// hands the ring back to the grid.
+struct RingRow {
+    // A plain row is `text` from the inside's left edge, then blanks, all in `attr`: the row a
+    // printed line leaves, stored as its bytes. Any other row is kept as cells.
+    bool plain = false;
+    uint8_t attr = 7;
+    int length = 0;
+    char text[kScreenCols];
+    Cell cells[kScreenCols];
+};
+
+struct ConsoleRing {
+    bool active = false;
+    bool drawn = true;  // the grid's inside shows the ring as it is
+    int window = 0;     // index of the window whose inside it holds
+    int top = 1, left = 1, rows = 0, cols = 0;
+    int head = 0;  // ring row shown on the inside's first row
+    RingRow rows_[kScreenRows];
 };
 
 void DefaultFatal(std::string_view message) {
@@ -66,6 +92,70 @@ void DefaultFatal(std::string_view message) {
 
 KitState gKit;
 KitFatalHandler gFatal = DefaultFatal;
+ConsoleRing gRing;
+
+RingRow& RingRowAt(int row) {
+    int index = gRing.head + (row - gRing.top);
+    if (index >= gRing.rows) index -= gRing.rows;
+    return gRing.rows_[index];
+}
+
+void PlainRowCells(const RingRow& row, Cell* out, int cols) {
+    int i = 0;
+    for (; i < row.length; ++i) {
+        out[i] = Cell{kCp437ToUnicode[static_cast<uint8_t>(row.text[i])], row.attr};
+    }
+    for (; i < cols; ++i) out[i] = Cell{' ', row.attr};
+}
+
+// The row's cells, for a write that a plain row cannot take.
+Cell* RingCells(int row) {
+    RingRow& r = RingRowAt(row);
+    if (r.plain) {
+        PlainRowCells(r, r.cells, gRing.cols);
+        r.plain = false;
+    }
+    return r.cells;
+}
+
+void DrawRing() {
+    if (!gRing.active || gRing.drawn) return;
+    for (int r = 0; r < gRing.rows; ++r) {
+        const RingRow& row = RingRowAt(gRing.top + r);
+        Cell* to = &gKit.grid[gRing.top + r - 1][gRing.left - 1];
+        if (row.plain) {
+            PlainRowCells(row, to, gRing.cols);
+        } else {
+            std::copy(row.cells, row.cells + gRing.cols, to);
+        }
+    }
+    gRing.drawn = true;
+}
+
+// Everything kept back reaches the grid: the caller's deferred fields and the console ring.
+void SettleGrid() {
+    if (gKit.writesDeferred) {
+        gKit.writesDeferred = false;
+        if (gKit.deferredWriter != nullptr) gKit.deferredWriter();
+    }
+    DrawRing();
+}
+
+void ReleaseRing() {
+    DrawRing();
+    gRing.active = false;
+}
+
+// Before a write to the cells top..bottom, left..right: an inside held in the ring goes back
+// to the grid first, so that the write lands on what it would have met.
+void TouchCells(int top, int left, int bottom, int right) {
+    if (!gRing.active) return;
+    if (bottom < gRing.top || top >= gRing.top + gRing.rows || right < gRing.left ||
+        left >= gRing.left + gRing.cols) {
+        return;
+    }
+    ReleaseRing();
+}
 
 int ValidFrameStyle(int style) {
     return style >= 1 && style <= 5 ? style : 1;
@@ -86,6 +176,7 @@ bool OnScreen(int row, int col) {
 // Writing over one half of a wide character blanks its other half, so that no cell is left
 // holding half a character. Called with the columns about to be written.
 void BreakWidePairs(int row, int first, int last) {
+    TouchCells(row, first - 1, row, last + 1);
     Cell* cells = gKit.grid[row - 1];
     if (first > 1 && cells[first - 1].ch == kWideTail) cells[first - 2].ch = U' ';
     if (last < kScreenCols && cells[last].ch == kWideTail) cells[last].ch = U' ';
@@ -177,6 +268,7 @@ void Fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
     int first = std::max(left, 1);
     int last = std::min(right, kScreenCols);
     if (first > last) return;
+    TouchCells(top, first, bottom, last);
     // One row of the fill, copied into each row with a block move.
     static Cell pattern[kScreenCols];
     Cell cell{kCp437ToUnicode[ch], attr};
@@ -226,8 +318,47 @@ void MoveCursor(int row, int col) {
     gKit.cursorCol = std::clamp(col, 1, kScreenCols);
 }
 
+int WindowIndex(const Window& w) {
+    return static_cast<int>(&w - gKit.windows);
+}
+
+bool RingHolds(const Window& w) {
+    return gRing.active && gRing.window == WindowIndex(w);
+}
+
+// The ring takes over the window's inside as the grid shows it now.
+void HoldInRing(const Window& w) {
+    if (RingHolds(w)) return;
+    ReleaseRing();
+    SettleGrid();
+    gRing.window = WindowIndex(w);
+    gRing.top = w.inTop;
+    gRing.left = w.inLeft;
+    gRing.rows = w.inBottom - w.inTop + 1;
+    gRing.cols = w.inRight - w.inLeft + 1;
+    gRing.head = 0;
+    for (int r = 0; r < gRing.rows; ++r) {
+        const Cell* from = &gKit.grid[w.inTop + r - 1][w.inLeft - 1];
+        std::copy(from, from + gRing.cols, gRing.rows_[r].cells);
+        gRing.rows_[r].plain = false;
+    }
+    gRing.active = true;
+    gRing.drawn = true;
+}
+
 void ScrollInside(const Window& w) {
-    // One block move per row: the print loop scrolls the viewing window for every line.
+    if (RingHolds(w)) {
+        // The top row leaves; it comes back as the new bottom row, blank.
+        RingRow& freed = RingRowAt(gRing.top);
+        if (++gRing.head == gRing.rows) gRing.head = 0;
+        freed.plain = true;
+        freed.attr = w.textAttr;
+        freed.length = 0;
+        gRing.drawn = false;
+        return;
+    }
+    TouchCells(w.inTop, w.inLeft, w.inBottom, w.inRight);
+    // One block move per row.
     for (int r = w.inTop; r < w.inBottom; ++r) {
         std::copy(&gKit.grid[r][w.inLeft - 1], &gKit.grid[r][w.inRight],
                   &gKit.grid[r - 1][w.inLeft - 1]);
@@ -244,6 +375,8 @@ int CentredStart(int left, int right, int length) {
 }
 
 void ResetState(uint8_t baseAttr) {
+    gRing.active = false;
+    gKit.writesDeferred = false;
     Fill(1, 1, kScreenRows, kScreenCols, ' ', baseAttr);
     gKit.windows[0] = Window{};
     gKit.windows[0].textAttr = baseAttr;
@@ -328,6 +461,7 @@ void OpenWindow(int row, int col, int rows, int cols, uint8_t textAttr, uint8_t 
 
 void CloseWindow() {
     if (gKit.windowCount <= 1) return;  // the base window stays
+    SettleGrid();
     const Window& w = Current();
     RestoreScreenArea(w.top, w.left, w.bottom - w.top + 1, w.right - w.left + 1,
                       gKit.saved[gKit.windowCount - 1]);
@@ -481,6 +615,7 @@ void ScreenFill(int row, int col, int rows, int cols, uint8_t attr, char ch) {
 }
 
 void SaveScreenArea(int row, int col, int rows, int cols, Cell* buffer) {
+    SettleGrid();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             int sr = row + r;
@@ -491,6 +626,7 @@ void SaveScreenArea(int row, int col, int rows, int cols, Cell* buffer) {
 }
 
 void RestoreScreenArea(int row, int col, int rows, int cols, const Cell* buffer) {
+    TouchCells(row, col, row + rows - 1, col + cols - 1);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             int sr = row + r;
@@ -557,10 +693,47 @@ bool IsConsoleControl(uint8_t byte) {
     constexpr uint32_t kControls = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
     return byte < 14 && ((kControls >> byte) & 1u) != 0;
 }
-}  // namespace
 
-void ConsoleWrite(std::string_view text, TextEncoding encoding) {
+// Whether the console shows the byte as one cell of its own: no control, and in UTF-8 text no
+// byte of a character of several.
+bool OrdinaryByte(uint8_t byte, bool asciiOnly) {
+    return !IsConsoleControl(byte) && (!asciiOnly || byte < 0x80);
+}
+
+// How many of the n bytes at p come before the first one the console does not show as one
+// cell of its own (see OrdinaryByte).
+std::ptrdiff_t OrdinaryRun(const uint8_t* p, std::ptrdiff_t n, bool asciiOnly) {
+    std::ptrdiff_t i = 0;
+    // Sixteen bytes at a time while none of them is below 14, where all the controls lie (or,
+    // in UTF-8 text, at 128 or above).
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    using Words2 = uint64_t __attribute__((vector_size(16)));
+    auto clean = [p, asciiOnly](std::ptrdiff_t at) {
+        Bytes16 v;
+        std::memcpy(&v, p + at, sizeof v);
+        auto odd = reinterpret_cast<Words2>(asciiOnly ? (v < 14) | (v >= 128) : v < 14);
+        return (odd[0] | odd[1]) == 0;
+    };
+    for (; i + 16 <= n; i += 16) {
+        if (!clean(i)) break;
+    }
+    // The last sixteen, overlapping those already seen, spare the byte-wise tail.
+    if (i < n && n >= 16 && i + 16 > n && clean(n - 16)) return n;
+    while (i < n && OrdinaryByte(p[i], asciiOnly)) ++i;
+    return i;
+}
+
+// BreakWidePairs for a row of the ring: the inside's cells only, as no character written
+// through the console straddles the inside's edge.
+void BreakWidePairsIn(Cell* cells, int first, int last, int cols) {
+    if (first > 0 && cells[first].ch == kWideTail) cells[first - 1].ch = U' ';
+    if (last + 1 < cols && cells[last + 1].ch == kWideTail) cells[last + 1].ch = U' ';
+}
+
+// Console output without telling the renderer: a line and its line end tell it once.
+void ConsoleText(std::string_view text, TextEncoding encoding) {
     const Window& w = Current();
+    HoldInRing(w);
     int row = std::clamp(gKit.cursorRow, w.inTop, w.inBottom);
     int col = std::clamp(gKit.cursorCol, w.inLeft, w.inRight);
     auto newLine = [&] {
@@ -588,43 +761,52 @@ void ConsoleWrite(std::string_view text, TextEncoding encoding) {
                 break;
         }
     };
+    bool utf8 = encoding == TextEncoding::Utf8;
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto* end = bytes + text.size();
     while (bytes < end) {
         // Ordinary bytes and ASCII go straight into the row, as far as the row and the run
         // reach: this is the path of every printed line.
-        Cell* cells = &gKit.grid[row - 1][col - 1];
         std::ptrdiff_t room = std::min<std::ptrdiff_t>(w.inRight - col + 1, end - bytes);
-        std::ptrdiff_t run = 0;
-        if (encoding == TextEncoding::Cp437) {
-            while (run < room && !IsConsoleControl(bytes[run])) ++run;
-        } else {
-            while (run < room && bytes[run] < 0x80 && !IsConsoleControl(bytes[run])) ++run;
-        }
+        std::ptrdiff_t run = OrdinaryRun(bytes, room, utf8);
         if (run > 0) {
-            BreakWidePairs(row, col, col + static_cast<int>(run) - 1);
-            for (std::ptrdiff_t i = 0; i < run; ++i) {
-                cells[i] = Cell{kCp437ToUnicode[bytes[i]], w.textAttr};
+            RingRow& r = RingRowAt(row);
+            int at = col - w.inLeft;
+            if (r.plain && r.attr == w.textAttr && at == r.length) {
+                // A line written on from where its text ends: its bytes are all it takes.
+                std::memcpy(r.text + r.length, bytes, static_cast<std::size_t>(run));
+                r.length += static_cast<int>(run);
+            } else {
+                Cell* cells = RingCells(row);
+                BreakWidePairsIn(cells, at, at + static_cast<int>(run) - 1, gRing.cols);
+                for (std::ptrdiff_t i = 0; i < run; ++i) {
+                    cells[at + i] = Cell{kCp437ToUnicode[bytes[i]], w.textAttr};
+                }
             }
+            gRing.drawn = false;
             bytes += run;
             col += static_cast<int>(run);
-        } else if (*bytes >= 0x80 && encoding == TextEncoding::Utf8) {
+        } else if (*bytes >= 0x80 && utf8) {
             int step;
             char32_t cp = DecodeUtf8(reinterpret_cast<const char*>(bytes),
                                      reinterpret_cast<const char*>(end), step);
             bytes += step;
             int width = CharColumns(cp);
             if (width == 0) continue;
+            Cell* cells = RingCells(row);
             if (width == 2 && col == w.inRight) {
                 // A wide character does not fit the last column: it starts the next row.
-                BreakWidePairs(row, col, col);
-                gKit.grid[row - 1][col - 1] = Cell{U' ', w.textAttr};
+                BreakWidePairsIn(cells, col - w.inLeft, col - w.inLeft, gRing.cols);
+                cells[col - w.inLeft] = Cell{U' ', w.textAttr};
                 col = w.inLeft;
                 newLine();
+                cells = RingCells(row);
             }
-            BreakWidePairs(row, col, col + width - 1);
-            gKit.grid[row - 1][col - 1] = Cell{cp, w.textAttr};
-            if (width == 2) gKit.grid[row - 1][col] = Cell{kWideTail, w.textAttr};
+            int at = col - w.inLeft;
+            BreakWidePairsIn(cells, at, at + width - 1, gRing.cols);
+            cells[at] = Cell{cp, w.textAttr};
+            if (width == 2) cells[at + 1] = Cell{kWideTail, w.textAttr};
+            gRing.drawn = false;
             col += width;
         } else {
             control(*bytes++);
@@ -638,12 +820,34 @@ void ConsoleWrite(std::string_view text, TextEncoding encoding) {
     }
     gKit.cursorRow = row;
     gKit.cursorCol = col;
+}
+
+}  // namespace
+
+void ConsoleWrite(std::string_view text, TextEncoding encoding) {
+    ConsoleText(text, encoding);
     NotifyChanged();
 }
 
 void ConsoleWriteLine(std::string_view text, TextEncoding encoding) {
-    ConsoleWrite(text, encoding);
-    ConsoleWrite("\r\n");
+    const Window& w = Current();
+    HoldInRing(w);
+    RingRow& bottom = RingRowAt(w.inBottom);
+    auto length = static_cast<std::ptrdiff_t>(text.size());
+    if (gKit.cursorRow == w.inBottom && gKit.cursorCol == w.inLeft && bottom.plain &&
+        bottom.length == 0 && bottom.attr == w.textAttr && length < gRing.cols &&
+        OrdinaryRun(reinterpret_cast<const uint8_t*>(text.data()), length,
+                    encoding == TextEncoding::Utf8) == length) {
+        // The print loop's line: on the blank bottom row, short of the edge, nothing to act on.
+        // Its bytes are the row; CR LF scroll it up.
+        std::memcpy(bottom.text, text.data(), text.size());
+        bottom.length = static_cast<int>(length);
+        ScrollInside(w);
+    } else {
+        ConsoleText(text, encoding);
+        ConsoleText("\r\n", TextEncoding::Cp437);
+    }
+    NotifyChanged();
 }
 
 void ClearScreen() {
@@ -653,6 +857,7 @@ void ClearScreen() {
 }
 
 Cell ScreenCell(int row, int col) {
+    if (gKit.writesDeferred || !gRing.drawn) SettleGrid();
     return OnScreen(row, col) ? gKit.grid[row - 1][col - 1] : Cell{};
 }
 
@@ -666,7 +871,21 @@ int OpenWindowCount() {
     return gKit.windowCount - 1;
 }
 
+void SettleScreen() {
+    SettleGrid();
+}
+
+void SetDeferredWriter(void (*writer)()) {
+    gKit.deferredWriter = writer;
+    gKit.writesDeferred = false;
+}
+
+void MarkDeferredWrites() {
+    gKit.writesDeferred = true;
+}
+
 std::string ScreenDump() {
+    SettleGrid();
     std::string out;
     for (int r = 0; r < kScreenRows; ++r) {
         std::string line;

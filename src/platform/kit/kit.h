@@ -113,6 +113,14 @@ void SetKitFatalHandler(KitFatalHandler handler);
 
 // For the renderer and for tests.
 Cell ScreenCell(int row, int col);
+// Brings the grid up to date with everything kept back (reads do so themselves): a renderer
+// calls it once before reading the whole grid.
+void SettleScreen();
+// A caller that keeps back writes of fields changing with every line registers a writer, and
+// marks when it holds some back; the writer runs before the grid is next read (a flush, a window
+// opening or closing, a test's look), so the grid is then as if every write had been made.
+void SetDeferredWriter(void (*writer)());  // nullptr: none
+void MarkDeferredWrites();
 bool CursorVisible();
 CursorShape CurrentCursorShape();
 int OpenWindowCount();
