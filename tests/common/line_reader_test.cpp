@@ -41,6 +41,19 @@ class LineReaderTest : public ::testing::Test {
         EXPECT_EQ(ReaderReadLine(reader_, line), kReaderEndOfFile);
         EXPECT_EQ(line, "kept");
         ReaderClose(reader_);
+        // The same lines and end code as views, however each was taken.
+        EXPECT_EQ(ReaderOpen(reader_, dir_ + "/doc.txt", bufferSize, buffer_.data()), kReaderDone);
+        std::vector<std::string> viewed;
+        std::string_view view;
+        std::string spill;
+        uint16_t viewCode;
+        while ((viewCode = ReaderReadLineView(reader_, view, spill)) == kReaderDone) {
+            viewed.emplace_back(view);
+            if (viewed.size() > 1000) break;
+        }
+        EXPECT_EQ(viewed, lines) << "block " << bufferSize;
+        EXPECT_EQ(viewCode, code) << "block " << bufferSize;
+        ReaderClose(reader_);
         return lines;
     }
 
@@ -71,6 +84,8 @@ TEST_F(LineReaderTest, SplitsLinesAtEveryBlockSize) {
         {"only line ends", "\r\n\n", {"", ""}},
         {"Ctrl-Z inside is data", "A" + z + "B\r\n", {"A" + z + "B"}},
         {"no final line end", "last words", {"last words"}},
+        {"CR LF and LF lines side by side", "ab\ncd\r\nef\ngh", {"ab", "cd", "ef", "gh"}},
+        {"form feeds are data", "\fa\nb\f\n\f\n", {"\fa", "b\f", "\f"}},
     };
     for (const Case& c : cases) {
         for (uint16_t size : {1, 2, 3, 4, 5, 5120}) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -358,6 +360,160 @@ TEST_F(KitTest, ConsoleOutputWrapsScrollsAndActsOnControlCodes) {
     ConsoleWrite("\x08\x08\x08\x08\x08");  // backspace stops at the left edge, erases nothing
     EXPECT_EQ(CursorCol(), 2);
     EXPECT_EQ(ScreenCell(14, 2).ch, 'q');
+}
+
+// The viewing window as a plain grid that every operation changes at once, cell by cell: what
+// the kit's grid must show whenever it is read.
+struct PlainWindow {
+    static constexpr int kTop = 13, kLeft = 2, kRows = 10, kCols = 78;
+    Cell cells[kRows][kCols];
+    int row = kTop, col = kLeft;  // the cursor, on screen
+
+    void Scroll() {
+        for (int r = 1; r < kRows; ++r) std::copy(cells[r], cells[r] + kCols, cells[r - 1]);
+        std::fill(cells[kRows - 1], cells[kRows - 1] + kCols, Cell{' ', 7});
+    }
+    void NewLine() {
+        if (row < kTop + kRows - 1) {
+            ++row;
+        } else {
+            Scroll();
+        }
+    }
+    void Write(std::string_view text) {
+        row = std::clamp(row, kTop, kTop + kRows - 1);
+        col = std::clamp(col, kLeft, kLeft + kCols - 1);
+        for (char ch : text) {
+            auto b = static_cast<uint8_t>(ch);
+            if (b == 7) continue;
+            if (b == 8) {
+                if (col > kLeft) --col;
+            } else if (b == 13) {
+                col = kLeft;
+            } else if (b == 10) {
+                NewLine();
+            } else {
+                cells[row - kTop][col - kLeft] = Cell{b, 7};
+                if (++col == kLeft + kCols) {
+                    col = kLeft;
+                    NewLine();
+                }
+            }
+        }
+    }
+    void Put(int r, int c, uint8_t attr, std::string_view text) {
+        for (char ch : text) {
+            if (r >= kTop && r < kTop + kRows && c >= kLeft && c < kLeft + kCols) {
+                cells[r - kTop][c - kLeft] = Cell{static_cast<uint8_t>(ch), attr};
+            }
+            ++c;
+        }
+    }
+};
+
+std::string RandomText(std::mt19937& rng, int maxLength, bool controls) {
+    static const char kControls[] = {7, 8, 10, 13, 12, 9, 1};
+    std::string text(std::uniform_int_distribution<int>(0, maxLength)(rng), ' ');
+    for (char& ch : text) {
+        if (controls && rng() % 12 == 0) {
+            ch = kControls[rng() % sizeof kControls];
+        } else {
+            ch = static_cast<char>(std::uniform_int_distribution<int>(32, 254)(rng));
+        }
+    }
+    return text;
+}
+
+TEST_F(KitTest, ViewingWindowIsExactAtEveryReadWhateverRunsThroughIt) {
+    std::mt19937 rng(16);
+    OpenWindow(12, 1, 12, 80, 7, 3, 4, 2);
+    PlainWindow plain;
+    for (auto& row : plain.cells) std::fill(row, row + PlainWindow::kCols, Cell{' ', 7});
+    int reads = 0;
+    for (int step = 0; step < 20000; ++step) {
+        switch (rng() % 20) {
+            case 0: {  // text over the window, as the "No longer outputing" bar is written
+                int r = 13 + static_cast<int>(rng() % 10);
+                int c = static_cast<int>(rng() % 80);
+                std::string text = RandomText(rng, 30, false);
+                ScreenWrite(r, c, 31, text);
+                plain.Put(r, c, 31, text);
+                break;
+            }
+            case 1:
+                WindowScrollUp();
+                plain.Scroll();
+                break;
+            case 2: {
+                std::string text = RandomText(rng, 100, true);
+                ConsoleWrite(text);
+                plain.Write(text);
+                break;
+            }
+            case 3: {  // a pop-up over the window and gone again: the window is as it was
+                OpenWindow(10, 15, 10, 55, 11, 10, 2, 6);
+                WindowWrite(2, 2, "A printer error has occurred.");
+                if (rng() % 2 == 0) {
+                    ASSERT_EQ(ScreenCell(12, 17).ch, 'A');
+                }
+                CloseWindow();
+                break;
+            }
+            case 4:
+                SetWindowTitle(kEdgeTop, kJustifyRight, -1, RandomText(rng, 20, false));
+                break;
+            default: {  // the print loop's line
+                std::string text = RandomText(rng, 77, rng() % 8 == 0);
+                SetCursorPos(22, 2);
+                plain.row = 22;
+                plain.col = 2;
+                ConsoleWriteLine(text);
+                plain.Write(text);
+                plain.Write("\r\n");
+                break;
+            }
+        }
+        if (rng() % 7 != 0) continue;
+        ++reads;
+        for (int r = 0; r < PlainWindow::kRows; ++r) {
+            for (int c = 0; c < PlainWindow::kCols; ++c) {
+                ASSERT_EQ(ScreenCell(r + 13, c + 2), plain.cells[r][c])
+                    << "step " << step << ", row " << r + 13 << ", column " << c + 2 << "\n"
+                    << ScreenDump();
+            }
+        }
+        plain.row = std::clamp(plain.row, 13, 22);
+        plain.col = std::clamp(plain.col, 2, 79);
+        ASSERT_EQ(CursorRow(), plain.row) << "step " << step;
+        ASSERT_EQ(CursorCol(), plain.col) << "step " << step;
+    }
+    EXPECT_GT(reads, 2000);
+}
+
+int g_deferredWrites = 0;
+void WriteDeferredField() {
+    ++g_deferredWrites;
+    ScreenWrite(9, 13, 15, "42");
+}
+
+TEST_F(KitTest, DeferredWritesReachTheGridBeforeItIsRead) {
+    g_deferredWrites = 0;
+    SetDeferredWriter(WriteDeferredField);
+    MarkDeferredWrites();
+    MarkDeferredWrites();
+    EXPECT_EQ(g_deferredWrites, 0);
+    EXPECT_EQ(ScreenCell(9, 13).ch, '4');
+    EXPECT_EQ(g_deferredWrites, 1);
+    // A window opening saves what lies beneath it with the write made.
+    ScreenWrite(9, 13, 7, "  ");
+    MarkDeferredWrites();
+    OpenWindow(8, 10, 4, 20, 7, 7, 2, 6);
+    EXPECT_EQ(g_deferredWrites, 2);
+    CloseWindow();
+    EXPECT_EQ(Picture(9, 13, 1, 2), "42");
+    SetDeferredWriter(nullptr);
+    MarkDeferredWrites();
+    EXPECT_EQ(ScreenCell(9, 13).ch, '4');
 }
 
 TEST_F(KitTest, CursorVisibilityFollowsStyleAndMode) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/line_reader.h"
 #include "common/text.h"
 #include "print/page_furniture.h"
 #include "print/print_fixture.h"
@@ -91,6 +92,87 @@ TEST_F(PrintLoopTest, ScanDecidesTheEncodingThatThePrinterIsGiven) {
         EXPECT_EQ(fake.printer.layout.encoding, c.expected);
         EXPECT_EQ(fake.printer.layout.pageLength, 50);
         EXPECT_EQ(fake.printer.layout.lineWidth, 74);
+    }
+}
+
+// The scan's figures counted the plain way: every line through ReaderReadLine, one at a time.
+struct ScanFigures {
+    int32_t lines = 0;
+    int64_t bytes = 0;
+    uint8_t mode = kPageModeUnknown;
+    double pages = 0;
+};
+
+ScanFigures ScanLineByLine(const std::string& path, int pageLength) {
+    std::vector<char> buffer(kDocumentBufferSize);
+    LineReader reader;
+    EXPECT_EQ(ReaderOpen(reader, path, kDocumentBufferSize, buffer.data()), kReaderDone);
+    ScanFigures f;
+    std::string line;
+    while (ReaderReadLine(reader, line) == kReaderDone) {
+        ++f.lines;
+        f.bytes += static_cast<int64_t>(line.size()) + 2;
+        bool formFeed = line.find('\f') != std::string::npos;
+        if (f.mode == kPageModeUnknown) {
+            if (formFeed) {
+                f.mode = kPageModeAuto;
+                f.pages += 1;
+            }
+            if (f.lines == pageLength) {
+                f.mode = kPageModeManual;
+                f.pages += 1;
+            }
+        } else if (f.mode == kPageModeAuto) {
+            if (formFeed) f.pages += 1;
+        } else if (line.find_first_not_of('\f') == std::string::npos && !line.empty()) {
+            --f.lines;
+        }
+    }
+    ReaderClose(reader);
+    return f;
+}
+
+TEST_F(PrintLoopTest, ScanCountsAsTheLineByLineScan) {
+    std::string wide(600, 'w');
+    std::string prose;  // several blocks, with a line across each block's end
+    for (int i = 0; i < 3000; ++i)
+        prose += "Line " + std::to_string(i) + " of prose, long enough\n";
+    const std::string z(1, '\x1a');
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"LF", NumberedLines(200)},
+        {"CR LF", "a\r\nb\r\n\r\nc\r\n"},
+        {"lone CR", "a\rb\r\rc"},
+        {"mixed ends", "a\nb\r\nc\rd\n\re"},
+        {"form feed early", NumberedLines(4) + "\f\n" + NumberedLines(80) + "x\fy\n\f\n"},
+        {"form feed lines in a Manual document", NumberedLines(70) + "\f\n\f\f\nx\fy\n"},
+        {"Ctrl-Z at the end", NumberedLines(10) + z},
+        {"Ctrl-Z inside", "a" + z + "b\n"},
+        {"long lines", wide + "\n" + wide + "\r\n" + wide},
+        {"empty", ""},
+        {"several blocks", prose + "\r\n" + prose + "\f\n" + prose},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gRun.PageMode = kPageModeUnknown;
+        UseDocument("DOC.TXT", c.text);
+        // The plain count, finished by the same page setup.
+        ScanFigures counted = ScanLineByLine(dir + "/DOC.TXT", gSettings.PageLength);
+        RunState expected = gRun;
+        expected.DocumentLines = counted.lines;
+        expected.DocumentBytes = counted.bytes;
+        expected.PageMode = counted.mode;
+        expected.PagesLeft = counted.pages;
+        expected.TotalPages = counted.pages;
+        PageSetup(expected, gSettings);
+        ScanDocument();
+        EXPECT_EQ(gRun.DocumentBytes, expected.DocumentBytes);
+        EXPECT_EQ(gRun.DocumentLines, expected.DocumentLines);
+        EXPECT_EQ(gRun.PageMode, expected.PageMode);
+        EXPECT_EQ(gRun.TotalPages, expected.TotalPages);
+        EXPECT_EQ(gRun.PagesLeft, expected.PagesLeft);
     }
 }
 
