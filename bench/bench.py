@@ -194,7 +194,7 @@ def throughput(runs, sizes):
 
 def syscalls_per_line(mb):
     """System calls of the whole qspool process per printed line, printer a file (strace -c)."""
-    print(f"\n## System calls ({mb} MB document, printer a file, strace -c)\n")
+    print(f"\n## System calls ({mb} MB document, printer a file, counted by strace)\n")
     if not shutil.which("strace"):
         print("strace is not installed: skipped")
         return
@@ -243,13 +243,16 @@ CATEGORIES = [
 
 
 def callgrind_costs(out):
+    """Inclusive instructions per category, the program's total, and the time-paced flushes.
+
+    The flushes are the calls of FlushScreen made by FlushScreenIfDue: their count and cost.
+    """
     text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
                           capture_output=True, text=True).stdout
     costs = {}
     program_total = 0
     for line in text.splitlines():
-        m = re.match(r"\s*([\d,]+)\s+\(\s*100\.0%\)\s+PROGRAM TOTALS", line) or \
-            re.match(r"\s*([\d,]+)\s+PROGRAM TOTALS", line)
+        m = re.match(r"\s*([\d,]+)\s+(\([^)]*\)\s+)?PROGRAM TOTALS", line)
         if m:
             program_total = int(m.group(1).replace(",", ""))
             continue
@@ -264,7 +267,35 @@ def callgrind_costs(out):
                 key = (cat, fn.split("(")[0])
                 costs[key] = max(costs.get(key, 0), count)
     per_category = {cat: sum(v for (c, _), v in costs.items() if c == cat) for cat, _ in CATEGORIES}
-    return per_category, program_total
+
+    tree = subprocess.run(["callgrind_annotate", "--tree=caller", "--inclusive=yes", "--threshold=100", out],
+                          capture_output=True, text=True).stdout
+    flush_cost, flush_calls, callers = 0, 0, []
+    for line in tree.splitlines():
+        m = re.match(r"\s*([\d,]+)\s+(\([^)]*\)\s+)?<\s+\S*?:(\S+)\(\)\s+\((\d+)x\)", line)
+        if m:
+            callers.append((int(m.group(1).replace(",", "")), m.group(3), int(m.group(4))))
+            continue
+        if re.match(r"\s*[\d,]+\s+(\([^)]*\)\s+)?\*\s+\S*?:FlushScreen\(\)", line):
+            for cost, caller, calls in callers:
+                if caller == "FlushScreenIfDue":
+                    flush_cost += cost
+                    flush_calls += calls
+        if "*" in line or not line.strip():
+            callers = []
+    return per_category, program_total, flush_cost, flush_calls
+
+
+def native_lines_per_second(mb=20):
+    """Lines a second of a real run (median of three), for the refresh a real run makes."""
+    doc = os.path.join(OUT, f"doc{mb}mb.txt")
+    make_document(doc, mb)
+    work = work_dir(True)
+    times = []
+    for _ in range(3):
+        wall, _, _ = run_in_pty([QSPOOL, doc], base_env(os.path.join(work, "printer.out")), work)
+        times.append(wall - COPY_PAUSE_S)
+    return count_lines(doc) / statistics.median(times)
 
 
 def cost_per_line(mb=1):
@@ -282,15 +313,30 @@ def cost_per_line(mb=1):
         argv = ["/usr/bin/valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", QSPOOL, doc]
         run_in_pty(argv, base_env(os.path.join(work, "printer.out")), work)
         results[sensor] = callgrind_costs(out)
+    rate = native_lines_per_second()
     print(f"| part | per line, sensor on (default) | per line, sensor off |")
     print("|---|---|---|")
     for cat, _ in CATEGORIES:
         print(f"| {cat} | {results[True][0][cat] / lines:.0f} | {results[False][0][cat] / lines:.0f} |")
+    row_without, row_real, row_flushes = [], [], []
+    for sensor in (True, False):
+        per_category, _, flush_cost, flush_calls = results[sensor]
+        without = (per_category["whole copy"] - flush_cost) / lines
+        per_flush = flush_cost / flush_calls if flush_calls else 0
+        # A real run flushes once every 20 ms: 50 flushes a second at `rate` lines a second.
+        row_without.append(f"{without:.0f}")
+        row_real.append(f"{without + per_flush * 50 / rate:.0f}")
+        row_flushes.append(f"{flush_calls} of {per_flush:,.0f}")
+    print(f"| whole copy, time-paced refresh left out | {' | '.join(row_without)} |")
+    print(f"| whole copy, refresh at a real run's rate | {' | '.join(row_real)} |")
+    print(f"| time-paced flushes under callgrind (count of instructions each) | {' | '.join(row_flushes)} |")
     print(f"| whole program (start-up, scan, copy, end) | {results[True][1] / lines:.0f} | "
           f"{results[False][1] / lines:.0f} |")
     print(f"\n{lines} lines. Inclusive counts. The terminal refresh runs at most every 20 ms of wall "
           "time, so under callgrind, which runs the program many times slower, it is counted far "
-          "more often than in a real run.")
+          "more often than in a real run, and how often depends on the machine's load: the rows "
+          "\"time-paced refresh left out\" and \"at a real run's rate\" do not. A real run here "
+          f"prints {rate:,.0f} lines a second (20 MB document) and flushes 50 times a second.")
 
 
 def cpu_seconds(pid):

@@ -656,8 +656,11 @@ void RestoreScreenArea(int row, int col, int rows, int cols, const Cell* buffer)
 void SetVideoPage(int /*page*/) {}
 
 void SetCursorPos(int row, int col) {
+    int oldRow = gKit.cursorRow;
+    int oldCol = gKit.cursorCol;
     MoveCursor(row, col);
-    NotifyChanged();
+    // The print loop puts the cursor back where it already is before every line.
+    if (gKit.cursorRow != oldRow || gKit.cursorCol != oldCol) NotifyChanged();
 }
 
 int CursorRow() {
