@@ -38,6 +38,18 @@ TEST(EncodingCheck, DecidesUtf8OnlyForValidMultiByteText) {
         {"split before the last byte", {"\xF0\x9F\x98", "\x80"}, kUtf8},
         {"split into single bytes", {"\xF0", "\x9F", "\x98", "\x80"}, kUtf8},
         {"split surrogate still caught", {"\xED", "\xA0\x80"}, kCp437},
+        // Long ASCII runs are passed over in words: what lies beside them is still judged.
+        {"characters between long ASCII runs",
+         {std::string(20, 'a') + "\xC3\xA9" + std::string(17, 'b') + "\xE2\x82",
+          "\xAC" + std::string(9, 'c')},
+         kUtf8},
+        {"invalid byte after a long ASCII run",
+         {std::string(23, 'a') + "\xFF" + std::string(8, 'b')},
+         kCp437},
+        {"lone continuation after eight ASCII bytes", {std::string(8, 'a') + "\x80"}, kCp437},
+        {"character split at the end of a long run",
+         {std::string(16, 'a') + "\xE2", "\x82\xAC"},
+         kUtf8},
     };
     for (const EncodingCase& c : cases) {
         EncodingCheck check;
