@@ -93,7 +93,8 @@ bool KeyPressed() {
 }
 
 uint8_t PeekKey() {
-    return gQueue.count > 0 ? gQueue.codes[gQueue.head] : 0;
+    DropCodelessKeys();
+    return gQueue.count > 0 ? static_cast<uint8_t>(gQueue.keys[gQueue.head].code) : 0;
 }
 
 uint8_t ReadKey() {

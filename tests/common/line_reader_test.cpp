@@ -43,6 +43,7 @@ class LineReaderTest : public ::testing::Test {
         ReaderClose(reader_);
         // The same lines and end code as views, however each was taken.
         EXPECT_EQ(ReaderOpen(reader_, dir_ + "/doc.txt", bufferSize, buffer_.data()), kReaderDone);
+        reader_.Encoding = encoding_;
         std::vector<std::string> viewed;
         std::string_view view;
         std::string spill;

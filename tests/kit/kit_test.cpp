@@ -371,7 +371,7 @@ struct PlainWindow {
 
     void Scroll() {
         for (int r = 1; r < kRows; ++r) std::copy(cells[r], cells[r] + kCols, cells[r - 1]);
-        std::fill(cells[kRows - 1], cells[kRows - 1] + kCols, Cell{' ', 7});
+        std::fill(cells[kRows - 1], cells[kRows - 1] + kCols, Cell{U' ', 7});
     }
     void NewLine() {
         if (row < kTop + kRows - 1) {
@@ -393,7 +393,7 @@ struct PlainWindow {
             } else if (b == 10) {
                 NewLine();
             } else {
-                cells[row - kTop][col - kLeft] = Cell{b, 7};
+                cells[row - kTop][col - kLeft] = Cell{kCp437ToUnicode[b], 7};
                 if (++col == kLeft + kCols) {
                     col = kLeft;
                     NewLine();
@@ -404,7 +404,7 @@ struct PlainWindow {
     void Put(int r, int c, uint8_t attr, std::string_view text) {
         for (char ch : text) {
             if (r >= kTop && r < kTop + kRows && c >= kLeft && c < kLeft + kCols) {
-                cells[r - kTop][c - kLeft] = Cell{static_cast<uint8_t>(ch), attr};
+                cells[r - kTop][c - kLeft] = Cell{kCp437ToUnicode[static_cast<uint8_t>(ch)], attr};
             }
             ++c;
         }
@@ -428,7 +428,7 @@ TEST_F(KitTest, ViewingWindowIsExactAtEveryReadWhateverRunsThroughIt) {
     std::mt19937 rng(16);
     OpenWindow(12, 1, 12, 80, 7, 3, 4, 2);
     PlainWindow plain;
-    for (auto& row : plain.cells) std::fill(row, row + PlainWindow::kCols, Cell{' ', 7});
+    for (auto& row : plain.cells) std::fill(row, row + PlainWindow::kCols, Cell{U' ', 7});
     int reads = 0;
     for (int step = 0; step < 20000; ++step) {
         switch (rng() % 20) {
