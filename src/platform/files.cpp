@@ -291,6 +291,12 @@ void FileClose(int fd) {
     if (fd >= 0) close(fd);
 }
 
+int64_t FileSizeOf(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
 bool FileExists(std::string_view name) {
     std::string resolved = ResolveCaseBlind(name);
     // Non-blocking so that a FIFO or a device cannot hold the program up.

@@ -33,6 +33,8 @@ long FileRead(int fd, void* buffer, std::size_t n);
 // 0, or the DOS error code.
 int FileSeek(int fd, uint64_t offset);
 void FileClose(int fd);
+// The size of the open file in bytes; -1 when it is not a regular file or cannot be asked.
+int64_t FileSizeOf(int fd);
 
 // Opens for reading and closes again: only a regular file the user may read counts.
 bool FileExists(std::string_view name);

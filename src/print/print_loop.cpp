@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "common/text_width.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
 #include "platform/session.h"
@@ -173,10 +174,13 @@ void StartCopy() {
     gShownLineDelay = -1;
 }
 
+// The size of the document being scanned, for its progress; -1 when unknown (a FIFO).
+int64_t gScanSize = -1;
+
 // How far the scan has read, in the per-cent field while "Scanning" shows.
 void ShowScanProgress(uint64_t bytesRead) {
-    if (gRun.DocumentSize <= 0) return;
-    double percent = static_cast<double>(bytesRead) / static_cast<double>(gRun.DocumentSize) * 100;
+    if (gScanSize <= 0) return;
+    double percent = static_cast<double>(bytesRead) / static_cast<double>(gScanSize) * 100;
     ShowPercent(percent < 100 ? percent : 100);
 }
 
@@ -260,6 +264,7 @@ void ScanDocument(CommandPoll pollKeys) {
 
     LineReader reader;
     OpenDocument(reader, buffer.get());
+    gScanSize = FileSizeOf(reader.Handle);
     // Lines are counted where they lie in the block; only a line that needs assembling (a CR,
     // a line across the block's end, a long line) is copied, into `spill`.
     std::string_view line;

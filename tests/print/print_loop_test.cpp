@@ -480,7 +480,6 @@ std::string LongDocument(int lines) {
 TEST_F(PrintLoopTest, ScanShowsItsProgressAndLeavesTheFieldBlank) {
     std::string text = LongDocument(10000);  // about half a megabyte: several blocks
     UseDocument("LONG.TXT", text);
-    gRun.DocumentSize = static_cast<int32_t>(text.size());
     ScreenWatcher watcher;
     SetKeySource(&watcher);
     ScanDocument(PollScanKey);
