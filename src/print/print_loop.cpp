@@ -245,6 +245,7 @@ void ScanDocument() {
 }
 
 void PrintDocumentCopy(CommandPoll pollCommands) {
+    AwaitPrinter(gRun, gSettings, pollCommands);
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
     // The margin is counted on top of the width, as the widest line a copy can send.
     PrinterDocumentLayout(
@@ -270,6 +271,8 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
     gRun.CurrentLine.reserve(2 * kLineMax);
     while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone && !gRun.AbortRequested) {
         if (pollCommands != nullptr) pollCommands();
+        // Output switched back to the printer mid-document waits for it as a document start does.
+        AwaitPrinter(gRun, gSettings, pollCommands);
         ++gRun.OutputLines;
         ++gRun.PageLines;
         ShowPageTitle();
