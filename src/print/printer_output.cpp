@@ -146,11 +146,16 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
                 // device plugged in).
                 RetryPrinterOpen();
                 ShowOpenFailure();
-                if (PrinterReady(0)) {
-                    SendLine(line, run);
-                    CloseWindow();
-                    chosen = true;
+                if (!PrinterReady(0)) break;
+                // A port opened only now may be held by another program: ESC again later.
+                if (!TryLockPrinter()) {
+                    WindowClearLine(4);
+                    WindowWrite(4, 2, "The printer is in use by another program.");
+                    break;
                 }
+                SendLine(line, run);
+                CloseWindow();
+                chosen = true;
                 break;
             case 'O':
                 settings.OutputToPrinter = 0;
