@@ -1,5 +1,5 @@
 // Fuzz target: a configuration record of any bytes, decoded, applied to the settings and
-// encoded again, and a line formed for the printer with what it set.
+// encoded again, and a line (in either encoding) formed for the printer with what it set.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "settings/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size < kConfigRecordSize) return 0;
+    if (size < kConfigRecordSize + 1) return 0;
     std::array<uint8_t, kConfigRecordSize> bytes{};
     std::memcpy(bytes.data(), data, bytes.size());
     ConfigRecord record = DecodeConfigRecord(bytes);
@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::abort();
     }
     ApplyConfigRecord(record);
-    std::string line(reinterpret_cast<const char*>(data) + kConfigRecordSize,
-                     size - kConfigRecordSize);
-    FormatPrinterLine(line, gSettings);
+    TextEncoding encoding =
+        (data[kConfigRecordSize] & 1) != 0 ? TextEncoding::Utf8 : TextEncoding::Cp437;
+    std::string line(reinterpret_cast<const char*>(data) + kConfigRecordSize + 1,
+                     size - kConfigRecordSize - 1);
+    FormatPrinterLine(line, gSettings, encoding);
     return 0;
 }

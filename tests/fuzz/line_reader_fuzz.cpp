@@ -1,5 +1,5 @@
-// Fuzz target: documents of any bytes through the line reader, with any buffer size, read by
-// lines and by characters, and re-read from a seek.
+// Fuzz target: documents of any bytes through the line reader, with any buffer size and either
+// encoding, read by lines and by characters, and re-read from a seek.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,11 +26,13 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
-    // The first two bytes choose the buffer size, the rest is the document.
+    if (size < 3) return 0;
+    // The first two bytes choose the buffer size, the third the encoding; the rest is the
+    // document.
     uint16_t bufferSize = static_cast<uint16_t>(data[0] | (data[1] << 8));
-    data += 2;
-    size -= 2;
+    TextEncoding encoding = (data[2] & 1) != 0 ? TextEncoding::Utf8 : TextEncoding::Cp437;
+    data += 3;
+    size -= 3;
     int fd = memfd_create("document", MFD_CLOEXEC);
     if (fd < 0) return 0;
     if (!WriteAll(fd, data, size)) {
@@ -43,10 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     LineReader reader;
     std::size_t lineBytes = 0;
     if (ReaderOpen(reader, name, bufferSize, buffer.data()) == kReaderDone) {
+        reader.Encoding = encoding;
+        const std::size_t longest = encoding == TextEncoding::Utf8 ? kLineBytesMax : kLineMax;
         std::string line;
         std::size_t lines = 0;
         while (ReaderReadLine(reader, line) == kReaderDone) {
-            if (line.size() > kLineMax) std::abort();
+            if (line.size() > longest) std::abort();
             lineBytes += line.size();
             // Every line takes at least one byte of the document.
             if (++lines > size) std::abort();
