@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include order and the formatting, then builds everything twice (plain, then with
 # AddressSanitizer and UndefinedBehaviorSanitizer), warnings as errors, and runs every test in
-# both builds.
+# both builds; last, each fuzz target runs for 20 seconds (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -24,3 +24,6 @@ cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")
+
+echo "== fuzzing (each target 20 s)"
+bash scripts/fuzz.sh 20

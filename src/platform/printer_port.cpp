@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,6 +76,8 @@ class SystemPort : public PrinterPort {
     void FlushFromSignal();
     bool IsOpen() const { return fd_ >= 0; }
     std::string FailureDetail() override;
+    bool TryLock() override;
+    void Unlock() override;
     // Why the last open failed ("reason (name)"), empty when it is open.
     std::string OpenFailure() const;
 
@@ -105,6 +108,7 @@ class SystemPort : public PrinterPort {
     int errFd_ = -1;
     std::string errText_;
     int waitStatus_ = -1;
+    bool locked_ = false;
     void ReadErrors(int waitMs);
     void WaitForCommand(int limitMs);
 };
@@ -187,8 +191,30 @@ std::string SystemPort::OpenFailure() const {
     return std::string(std::strerror(openErrno_ != 0 ? openErrno_ : EIO)) + " (" + shown + ")";
 }
 
+bool SystemPort::TryLock() {
+    // A command's destination is unknown to us; it queues what it gets itself.
+    if (locked_ || fd_ < 0 || kind_ == PortKind::Command) return true;
+    int rc;
+    do {
+        rc = flock(fd_, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        locked_ = true;
+        return true;
+    }
+    // Only another holder is a reason to wait; a file system without locks prints as before.
+    return errno != EWOULDBLOCK;
+}
+
+void SystemPort::Unlock() {
+    if (!locked_) return;
+    locked_ = false;
+    if (fd_ >= 0) flock(fd_, LOCK_UN);
+}
+
 void SystemPort::Open() {
     openErrno_ = 0;
+    locked_ = false;
     switch (kind_) {
         case PortKind::Device:
             OpenDevice();
@@ -397,6 +423,7 @@ bool SystemPort::Close() {
     if (fd_ >= 0) {
         if (close(fd_) != 0 && kind_ == PortKind::File) ok = false;
         fd_ = -1;
+        locked_ = false;
     }
     if (child_ > 0) {
         WaitForCommand(-1);
@@ -533,6 +560,11 @@ void PrinterEndDocument() {
     PrinterPort& port = ActivePort();
     port.EndDocument();
     if (!port.Flush()) FailPrinter(port);
+    port.Unlock();
+}
+
+bool TryLockPrinter() {
+    return ActivePort().TryLock();
 }
 
 std::string PrinterDeviceName() {

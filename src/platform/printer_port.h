@@ -48,6 +48,9 @@ class PrinterPort {
     // each is taken or refused, and adds a line naming each refused one to `refused`.
     virtual void AwaitJobs(int /*waitMs*/, std::vector<std::string>& /*refused*/) {}
     virtual int UnconfirmedJobs() { return 0; }
+    // Holds the printer for this program alone; false while another program holds it.
+    virtual bool TryLock() { return true; }
+    virtual void Unlock() {}
 };
 
 // Opens the port named by QSPOOL_LPT1 (or LPT1.PRN in the current directory). A port that
@@ -76,7 +79,13 @@ void RetryPrinterOpen();
 [[noreturn]] void FailPrinterWrite();
 // Around the copies of one document (the main loop); EndDocument also runs on every way out.
 void PrinterBeginDocument(const char* title);
+// The end of the document also lets other programs have the printer again.
 void PrinterEndDocument();
+// Keeps another program's lines out of ours: a file or device port is held with an advisory
+// lock (flock) from a document's first byte to its end. True when this program holds it or the
+// port needs no lock (a command or a CUPS queue receives each document apart from any other
+// program's; a port that is not open); false while another program holds it.
+bool TryLockPrinter();
 // The last flush; a failure ends the program with the run-time I/O error.
 void ClosePrinterPort();
 // What stands for LPT1, as the user named it (LPT1.PRN, a device, |command, cups:queue).

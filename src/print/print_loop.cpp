@@ -304,6 +304,7 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
         gSettings.Copies = 0;
         return;
     }
+    AwaitPrinter(gRun, gSettings, pollCommands);
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
     // The margin is counted on top of the width, as the widest line a copy can send.
     PrinterDocumentLayout(
@@ -330,6 +331,8 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
     SetDeferredWriter(WritePageTitle);
     while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone && !gRun.AbortRequested) {
         if (pollCommands != nullptr) pollCommands();
+        // Output switched back to the printer mid-document waits for it as a document start does.
+        AwaitPrinter(gRun, gSettings, pollCommands);
         ++gRun.OutputLines;
         ++gRun.PageLines;
         ShowPageTitle();

@@ -10,6 +10,7 @@
 #include "common/screen_layout.h"
 #include "common/text.h"
 #include "common/text_width.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
@@ -26,6 +27,8 @@ namespace {
 // enough that 20 tries stay well under a second.
 constexpr int kSensorPauseMs = 5;
 constexpr std::size_t kTextMax = 255;
+// How often a printer held by another program is tried again.
+constexpr int kLockRetryMs = 100;
 
 // One write of the line and its line end.
 void SendLine(std::string_view line, RunState& run) {
@@ -84,12 +87,37 @@ std::string& FormatPrinterLine(std::string& line, const Settings& settings, Text
 
 void PrintLine(std::string& line, RunState& run, Settings& settings) {
     FormatPrinterLine(line, settings, run.DocumentEncoding);
-    if (!settings.OutputToPrinter) return;
+    // The printer is not ours only when a document was aborted while another program held it.
+    if (!settings.OutputToPrinter || !TryLockPrinter()) return;
     if (settings.SensorOn && !PrinterReady(0)) {
         PrinterErrorWindow(line, run, settings);
         return;
     }
     SendLine(line, run);
+}
+
+void AwaitPrinter(RunState& run, Settings& settings, void (*pollCommands)()) {
+    if (!settings.OutputToPrinter || TryLockPrinter()) return;
+    long long start = MonotonicMs();
+    auto show = [&](std::string_view what) {
+        long long seconds = (MonotonicMs() - start) / 1000;
+        std::string waited = IntText(static_cast<int32_t>(seconds / 60)) + ":" +
+                             PadLeft(IntText(static_cast<int32_t>(seconds % 60)), 2, '0');
+        ScreenWriteCentered(22, 2, 76, 31, Centre(std::string(what) + waited + " * *", 70, ' '));
+    };
+    bool free = false;
+    while (settings.OutputToPrinter && run.AbortRequested == 0) {
+        show("* * Waiting for the printer, in use by another program: ");
+        if (pollCommands != nullptr) pollCommands();
+        if (TryLockPrinter()) {
+            free = true;
+            break;
+        }
+        Delay(kLockRetryMs);
+    }
+    if (!free) return;  // the keys have already said what changed
+    show("* * The printer is free, after waiting ");
+    WindowScrollUp();
 }
 
 void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settings) {
@@ -115,11 +143,16 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
                 // device plugged in).
                 RetryPrinterOpen();
                 ShowOpenFailure();
-                if (PrinterReady(0)) {
-                    SendLine(line, run);
-                    CloseWindow();
-                    chosen = true;
+                if (!PrinterReady(0)) break;
+                // A port opened only now may be held by another program: ESC again later.
+                if (!TryLockPrinter()) {
+                    WindowClearLine(4);
+                    WindowWrite(4, 2, "The printer is in use by another program.");
+                    break;
                 }
+                SendLine(line, run);
+                CloseWindow();
+                chosen = true;
                 break;
             case 'O':
                 settings.OutputToPrinter = 0;
@@ -168,5 +201,6 @@ void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs) {
 }
 
 void PrinterFormFeed() {
+    if (!TryLockPrinter()) return;  // as in PrintLine
     PrinterWrite("\f\r\n");
 }

@@ -43,9 +43,10 @@ void SwitchSensor() {
     }
 }
 
-// Only something already sent to the printer needs cancelling there.
+// Only something already sent to the printer needs cancelling there; a printer that another
+// program holds has had nothing from this document.
 bool PrinterHasOutput() {
-    return gRun.OutputLines > 0 && gSettings.OutputToPrinter;
+    return gRun.OutputLines > 0 && gSettings.OutputToPrinter && TryLockPrinter();
 }
 
 }  // namespace

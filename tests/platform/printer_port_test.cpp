@@ -1,8 +1,11 @@
 // The printer port: files, devices and commands standing for LPT1, and its status byte.
 #include "platform/printer_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -182,4 +185,29 @@ TEST_F(PrinterPortTest, CommandThatFailsIsReportedWhenThePortCloses) {
     Use("|cat > /dev/null; exit 3");
     PrinterWrite("x\r\n");
     EXPECT_EXIT(ClosePrinterPort(), ::testing::ExitedWithCode(160), "Runtime error 160");
+}
+
+// Another open of the same file stands for another program: flock conflicts between opens.
+TEST_F(PrinterPortTest, FilePortIsHeldFromItsFirstTryToTheEndOfTheDocument) {
+    const std::string out = dir.File("out.prn");
+    int other = open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    Use(out);
+    PrinterBeginDocument("DOC");
+    EXPECT_FALSE(TryLockPrinter());
+    flock(other, LOCK_UN);
+    EXPECT_TRUE(TryLockPrinter());
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "held while the document prints";
+    EXPECT_TRUE(TryLockPrinter()) << "a second try keeps it";
+    PrinterEndDocument();
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "free after the document";
+    close(other);
+}
+
+TEST_F(PrinterPortTest, CommandAndUnopenedPortsNeedNoLock) {
+    Use("|cat >/dev/null");
+    EXPECT_TRUE(TryLockPrinter());
+    Use(dir.File("missing/out.prn"));
+    EXPECT_TRUE(TryLockPrinter());
 }
