@@ -35,7 +35,7 @@ struct QueueEntry {
 extern NodeList DocumentQueue;
 
 void InitQueue();
-// Queues the files the spec names, with the settings snapshot and the page width given. Each
+// Queues the files a document word names, with the settings snapshot and the page width given. Each
 // named file that is not queued (missing, unreadable, a directory, the printer's own file, a
 // pattern matching nothing) is reported on standard error and counted in DocumentsSkipped;
 // files past the queue's capacity are counted in DocumentsLeftOut as well.

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/kit/unicode.h"
+
 namespace {
 
 constexpr int kRows = 25;
@@ -112,24 +114,6 @@ int DecodeStatus(int status) {
 
 void SetNonBlocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace
@@ -469,7 +453,7 @@ int TerminalSession::ExitCode() const {
 std::string TerminalSession::RowText(int row) const {
     std::string out;
     for (int col = 1; col <= impl_->cols; ++col) {
-        if (!WideRightHalf(row, col)) AppendUtf8(out, CellChar(row, col));
+        if (!WideRightHalf(row, col)) AppendUtf8(out, static_cast<char32_t>(CellChar(row, col)));
     }
     return out;
 }
