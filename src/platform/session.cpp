@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/kit/kit.h"
 #include "platform/platform_private.h"
-#include "platform/printer_port.h"
 #include "platform/standard_input.h"
 #include "platform/terminal.h"
+#include "platform/waits.h"
 
 namespace {
 
@@ -26,6 +27,46 @@ bool gEnding = false;  // set once a way out has begun, so a failure on the way 
 struct sigaction gOldInt;
 struct sigaction gOldQuit;
 bool gBreakDisabled = false;
+
+// Registered before any signal handler can run them, and never changed from a handler; a fixed
+// array, so that a handler never sees a vector half grown.
+constexpr int kMaxExitHooks = 4;
+ExitHooks gExitHooks[kMaxExitHooks];
+volatile sig_atomic_t gExitHookCount = 0;
+
+bool AnyBusyFromSignal() {
+    for (int i = 0; i < gExitHookCount; ++i) {
+        if (gExitHooks[i].busyFromSignal != nullptr && gExitHooks[i].busyFromSignal()) return true;
+    }
+    return false;
+}
+
+void FlushFromSignal() {
+    for (int i = 0; i < gExitHookCount; ++i) {
+        if (gExitHooks[i].flushFromSignal != nullptr) gExitHooks[i].flushFromSignal();
+    }
+}
+
+void FinishHooks() {
+    for (int i = 0; i < gExitHookCount; ++i) {
+        if (gExitHooks[i].finish != nullptr) gExitHooks[i].finish();
+    }
+}
+
+void FlushHooksQuietly() {
+    for (int i = 0; i < gExitHookCount; ++i) {
+        if (gExitHooks[i].flushQuietly != nullptr) gExitHooks[i].flushQuietly();
+    }
+}
+
+// Every hook is asked, so that each can report what it lost.
+bool ConfirmHooks() {
+    bool confirmed = true;
+    for (int i = 0; i < gExitHookCount; ++i) {
+        if (gExitHooks[i].confirm != nullptr && !gExitHooks[i].confirm()) confirmed = false;
+    }
+    return confirmed;
+}
 
 [[noreturn]] void EndWithoutScreen(const std::string& why);
 
@@ -86,7 +127,7 @@ volatile sig_atomic_t gDeferredEndSignal = 0;
 void EndOnSignal(int sig) {
     if (gEndingBySignal != 0) return;
     gEndingBySignal = 1;
-    if (PrinterBusyFromSignal()) {
+    if (AnyBusyFromSignal()) {
         // The main loop is changing the printer's buffer: it ends the program once that is done.
         gDeferredEndSignal = sig;
         gEndingBySignal = 0;
@@ -96,7 +137,7 @@ void EndOnSignal(int sig) {
     alarm(kRestoreLimitSeconds);
     SpeakerSilence();
     ConsoleRestoreModes();
-    PrinterFlushFromSignal();
+    FlushFromSignal();
     TerminalEnd(gSaveScreenOnExit != 0);
     RemoveSpooledInput();
     _exit(128 + sig);
@@ -148,6 +189,12 @@ void EndOnDeferredSignal() {
     EndOnSignal(sig);
 }
 
+void AddExitHooks(const ExitHooks& hooks) {
+    if (gExitHookCount >= kMaxExitHooks) std::abort();  // a fixed few areas register
+    gExitHooks[gExitHookCount] = hooks;
+    gExitHookCount = gExitHookCount + 1;
+}
+
 void StartSession() {
     signal(SIGPIPE, SIG_IGN);
     InstallEndHandler(SIGTERM);
@@ -160,7 +207,7 @@ void StartSession() {
 void SuspendToShell() {
     bool taken = TerminalActive();
     StdoutFlush();
-    PrinterFlush();  // the document goes on after the resume: flush it, do not end it
+    RunWaitFlushes();  // the document goes on after the resume: flush it, do not end it
     SpeakerSilence();
     // The user's own screen while the program is stopped, whatever the end of the run restores.
     RestoreTerminal(true);
@@ -236,12 +283,12 @@ void ExitProgram(int code) {
         gEnding = true;
         SpeakerSilence();
         // A printer failure here ends the program as a run-time error instead.
-        ClosePrinterPort();
+        FinishHooks();
     }
     StdoutFlush();
     RestoreTerminal(gSaveScreenOnExit != 0);
     // A job the printer refused was not printed: the run did not succeed.
-    if (closing && !ConfirmPrinterJobs() && code == 0) code = 160;
+    if (closing && !ConfirmHooks() && code == 0) code = 160;
     WriteClosingReport();
     std::exit(code);
 }
@@ -264,7 +311,7 @@ void RuntimeError(int code, std::string_view reason) {
     SpeakerSilence();
     // What was printed before a failure elsewhere should not be lost; a printer failure has
     // nothing left to send.
-    PrinterFlushQuietly();
+    FlushHooksQuietly();
     StdoutFlush();
     RestoreTerminal(gSaveScreenOnExit != 0);
     WriteStderr(line, length);

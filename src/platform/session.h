@@ -1,6 +1,7 @@
 // The program's session: terminal take-over and restore, signals, and every way out.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // At program start: SIGPIPE ignored, SIGTERM and SIGHUP restore the terminal and end, an
@@ -28,3 +29,28 @@ void SetSaveScreenOnExit(bool saveScreen);
 // Called once on the way out, after the terminal is restored (ExitProgram, RuntimeError):
 // what the program has to say last on standard output. nullptr: nothing.
 void SetClosingReport(void (*report)());
+
+// What an area above the platform that holds output (the printer) must do on each way out. The
+// session calls every registered hook and knows nothing more of what stands behind it; a null
+// member is skipped.
+struct ExitHooks {
+    // ExitProgram, before the terminal is restored: the last output sent and closed. A failure
+    // may end the program as a run-time error itself.
+    void (*finish)() = nullptr;
+    // ExitProgram, after the terminal is restored: false when what was sent was refused (the
+    // exit code becomes 160 unless it already tells of a failure).
+    bool (*confirm)() = nullptr;
+    // RuntimeError: what was gathered sent without ending the program; a failure is ignored.
+    void (*flushQuietly)() = nullptr;
+    // A terminating signal: true while the main loop changes gathered output, so that the
+    // ending waits for EndOnDeferredSignal. Async-signal safe.
+    bool (*busyFromSignal)() = nullptr;
+    // A terminating signal: the gathered output written out. Async-signal safe.
+    void (*flushFromSignal)() = nullptr;
+};
+// Registers hooks for every later way out; kept until the program ends.
+void AddExitHooks(const ExitHooks& hooks);
+// Ends the program as a terminating signal asked, if one arrived while a hook reported busy.
+void EndOnDeferredSignal();
+// Writes all bytes to standard error, unbuffered. Async-signal safe.
+void WriteStderr(const char* text, std::size_t n);

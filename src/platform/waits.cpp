@@ -2,16 +2,34 @@
 // program pauses or waits for a key.
 #include "platform/waits.h"
 
+#include <vector>
+
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/printer_port.h"
 #include "platform/terminal.h"
+
+namespace {
+
+std::vector<void (*)()>& WaitFlushes() {
+    static std::vector<void (*)()> flushes;
+    return flushes;
+}
+
+}  // namespace
+
+void AddWaitFlush(void (*flush)()) {
+    WaitFlushes().push_back(flush);
+}
+
+void RunWaitFlushes() {
+    for (void (*flush)() : WaitFlushes()) flush();
+}
 
 void FlushBeforeWait() {
     // Whatever waits behind the pause should be visible and printed while it lasts.
     StdoutFlush();
     FlushScreen();
-    PrinterFlush();
+    RunWaitFlushes();
 }
 
 void Delay(int ms) {

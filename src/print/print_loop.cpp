@@ -16,7 +16,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/kit/kit.h"
-#include "platform/printer_port.h"
+#include "printer/printer_port.h"
 #include "platform/session.h"
 #include "platform/terminal.h"
 #include "platform/waits.h"

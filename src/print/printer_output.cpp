@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
-#include "platform/printer_port.h"
+#include "printer/printer_port.h"
 #include "platform/speaker.h"
 #include "platform/waits.h"
 #include "settings/settings.h"

@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/kit/kit.h"
-#include "platform/printer_port.h"
+#include "printer/printer_port.h"
 #include "settings/settings.h"
 
 NodeList DocumentQueue;

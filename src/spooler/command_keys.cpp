@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
-#include "platform/printer_port.h"
+#include "printer/printer_port.h"
 #include "platform/session.h"
 #include "platform/waits.h"
 #include "print/print_loop.h"

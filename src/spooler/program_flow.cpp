@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/kit/kit.h"
-#include "platform/printer_port.h"
+#include "printer/printer_port.h"
 #include "platform/session.h"
 #include "platform/standard_input.h"
 #include "print/print_loop.h"

@@ -2,7 +2,7 @@
 #include "spooler/run_summary.h"
 
 #include "platform/console.h"
-#include "platform/printer_port.h"
+#include "printer/printer_port.h"
 #include "platform/session.h"
 #include "settings/settings.h"
 

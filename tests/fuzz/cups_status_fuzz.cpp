@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cups_printer.h"
+#include "printer/cups_printer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/printer_status.h"
+#include "printer/printer_status.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     (void)StatusFromPanelText(std::string_view(reinterpret_cast<const char*>(data), size));

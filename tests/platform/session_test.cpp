@@ -14,7 +14,6 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
-#include "platform/printer_port.h"
 #include "platform/waits.h"
 #include "support/scratch_dir.h"
 
@@ -77,46 +76,6 @@ TEST(Console, KeysFromPipedInputAndPromptFlushedFirst) {
     EXPECT_EQ(ConsoleReadKey(), 13);
 }
 
-// Every wait (a pause or a key read) first sends the printer what it holds: a printer file
-// read at the moment the wait starts already has the line.
-TEST(Waits, PausesAndKeyReadsSendThePrinterItsLinesFirst) {
-    ScratchDir dir;
-    setenv("QSPOOL_LPT1", (dir / "out.prn").c_str(), 1);
-    OpenPrinterPort();
-    struct PrinterAtPause : Clock {
-        const ScratchDir* dir = nullptr;
-        std::vector<std::string> seen;
-        LocalDateTime Now() override { return {}; }
-        void Sleep(int) override { seen.push_back(dir->Read("out.prn")); }
-    } clock;
-    clock.dir = &dir;
-    struct PrinterAtKeyRead : KeySource {
-        const ScratchDir* dir = nullptr;
-        std::vector<std::string> seen;
-        bool KeyWaiting() override { return false; }
-        uint8_t ReadCode() override {
-            seen.push_back(dir->Read("out.prn"));
-            return 'k';
-        }
-    } keys;
-    keys.dir = &dir;
-    SetClock(&clock);
-    SetKeySource(&keys);
-
-    PrinterWrite("one\r\n");
-    Delay(0);  // no pause, so nothing to wait for
-    Delay(20);
-    PrinterWrite("two\r\n");
-    EXPECT_EQ(ReadKey(), 'k');
-
-    SetClock(nullptr);
-    SetKeySource(nullptr);
-    EXPECT_EQ(clock.seen, std::vector<std::string>{"one\r\n"});
-    EXPECT_EQ(keys.seen, std::vector<std::string>{"one\r\ntwo\r\n"});
-    ClosePrinterPort();
-    unsetenv("QSPOOL_LPT1");
-}
-
 TEST(WaysOut, RuntimeErrorIsOneLineAndItsExitCode) {
     EXPECT_EXIT(RuntimeError(101, "Disk write error (LPT1.PRN)"), ::testing::ExitedWithCode(101),
                 "^Runtime error 101: Disk write error \\(LPT1.PRN\\)\n$");
@@ -139,41 +98,45 @@ TEST(WaysOut, HeapExhaustion) {
 #endif
 }
 
-TEST(WaysOut, ExitSendsEverythingGatheredForThePrinter) {
-    ScratchDir dir;
-    setenv("QSPOOL_LPT1", (dir / "out.prn").c_str(), 1);
+// An area above the session (the printer) is reached only through its hooks: the last output
+// is finished before the terminal is restored, refused output turns a clean end into 160 (and
+// leaves a failing code alone), and a run-time error sends what was held before its line.
+TEST(WaysOut, ExitHooksRunOnEachWayOut) {
+    auto withHooks = [](bool (*confirm)()) {
+        ExitHooks hooks;
+        hooks.finish = [] { WriteStderr("finish\n", 7); };
+        hooks.confirm = confirm;
+        hooks.flushQuietly = [] { WriteStderr("flushed\n", 8); };
+        AddExitHooks(hooks);
+    };
+    auto refused = [] {
+        WriteStderr("confirm\n", 8);
+        return false;
+    };
     EXPECT_EXIT(
         {
-            OpenPrinterPort();
-            PrinterWrite("last line\r\n");
+            withHooks(refused);
             ExitProgram(0);
         },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(dir.Read("out.prn"), "last line\r\n");
-
-    // A failure found on the way out is the run-time error, not a clean end.
-    setenv("QSPOOL_LPT1", "|exit 4", 1);
+        ::testing::ExitedWithCode(160), "^finish\nconfirm\n$");
     EXPECT_EXIT(
         {
-            OpenPrinterPort();
+            withHooks(refused);
+            ExitProgram(3);
+        },
+        ::testing::ExitedWithCode(3), "^finish\nconfirm\n$");
+    EXPECT_EXIT(
+        {
+            withHooks([] { return true; });
             ExitProgram(0);
         },
-        ::testing::ExitedWithCode(160), "Runtime error 160: Device write fault \\(\\|exit 4\\)");
-    unsetenv("QSPOOL_LPT1");
-}
-
-TEST(WaysOut, RuntimeErrorSendsWhatThePrinterHeldBeforeItEnds) {
-    ScratchDir dir;
-    setenv("QSPOOL_LPT1", (dir / "out.prn").c_str(), 1);
+        ::testing::ExitedWithCode(0), "^finish\n$");
     EXPECT_EXIT(
         {
-            OpenPrinterPort();
-            PrinterWrite("held line\r\n");
-            RuntimeError(203, "Heap overflow error");
+            withHooks(refused);
+            RuntimeError(101, "Disk write error (x)");
         },
-        ::testing::ExitedWithCode(203), "Runtime error 203");
-    EXPECT_EQ(dir.Read("out.prn"), "held line\r\n");
-    unsetenv("QSPOOL_LPT1");
+        ::testing::ExitedWithCode(101), "^flushed\nRuntime error 101: Disk write error \\(x\\)\n$");
 }
 
 TEST(WaysOut, TerminationSignalsEndWithTheirExitCode) {

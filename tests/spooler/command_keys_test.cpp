@@ -15,7 +15,7 @@
 
 #include "common/text.h"
 #include "platform/keyboard.h"
-#include "platform/printer_port.h"
+#include "printer/printer_port.h"
 #include "queue/queue_view.h"
 #include "screen/help.h"
 #include "screen/info_windows.h"

@@ -10,7 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/printer_port.h"
+#include "printer/printer_port.h"
 #include "platform/speaker.h"
 
 // Key codes fed from a list. Reading past the end fails the test and answers ESC; a loop that

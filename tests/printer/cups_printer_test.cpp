@@ -1,5 +1,5 @@
 // The CUPS printer port: the status byte of a queue's state, and jobs on a private cupsd.
-#include "platform/cups_printer.h"
+#include "printer/cups_printer.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>

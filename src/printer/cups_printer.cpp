@@ -1,6 +1,6 @@
 // A CUPS queue as the printer port: one job per document, text or raw, streamed; a live status
 // byte; each job followed until the queue has taken or refused it.
-#include "platform/cups_printer.h"
+#include "printer/cups_printer.h"
 
 #include <cups/cups.h>
 #include <time.h>

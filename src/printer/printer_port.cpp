@@ -1,5 +1,5 @@
 // The printer port on Linux: a file, a printer device or a shell command standing for LPT1.
-#include "platform/printer_port.h"
+#include "printer/printer_port.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -18,11 +18,11 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/cups_printer.h"
 #include "platform/environment.h"
-#include "platform/platform_private.h"
-#include "platform/printer_status.h"
 #include "platform/session.h"
+#include "platform/waits.h"
+#include "printer/cups_printer.h"
+#include "printer/printer_status.h"
 
 namespace {
 
@@ -440,7 +440,10 @@ bool gInDocument = false;
 
 PrinterPort& ActivePort() {
     if (gOverride != nullptr) return *gOverride;
-    if (gOpened == nullptr) gOpened = new SystemPort(PortKind::File, "LPT1", "");  // never opened
+    if (gOpened == nullptr) {
+        RegisterPrinterHooks();
+        gOpened = new SystemPort(PortKind::File, "LPT1", "");  // never opened
+    }
     return *gOpened;
 }
 
@@ -471,6 +474,7 @@ bool PrinterPort::WriteLine(std::string_view line) {
 }
 
 void OpenPrinterPort() {
+    RegisterPrinterHooks();
     if (gOpened != nullptr) {
         FinishOpenedPort();
         delete gOpened;
@@ -497,6 +501,7 @@ void OpenPrinterPort() {
 }
 
 void SetPrinterPort(PrinterPort* port) {
+    RegisterPrinterHooks();
     gOverride = port;
 }
 
@@ -578,13 +583,12 @@ void ClosePrinterPort() {
 }
 
 namespace {
+
 int gRefusedJobs = 0;
-}  // namespace
 
-int RefusedPrinterJobs() {
-    return gRefusedJobs;
-}
-
+// After the terminal is restored: waits a bounded time for the printer's jobs to be taken,
+// reports each refused one on standard error, and releases the port. False when any was
+// refused.
 bool ConfirmPrinterJobs() {
     if (gOpened == nullptr) return true;
     PrinterPort& port = *gOpened;
@@ -612,14 +616,15 @@ bool ConfirmPrinterJobs() {
     return refused.empty();
 }
 
-bool PrinterFlushQuietly() {
-    if (gOverride == nullptr && gOpened == nullptr) return true;
+// Ends a document in progress and flushes the printer without ending the program.
+void PrinterFlushQuietly() {
+    if (gOverride == nullptr && gOpened == nullptr) return;
     PrinterPort& port = ActivePort();
     if (gInDocument) {
         gInDocument = false;
         port.EndDocument();
     }
-    return port.Flush();
+    port.Flush();
 }
 
 bool PrinterBusyFromSignal() {
@@ -629,4 +634,24 @@ bool PrinterBusyFromSignal() {
 void PrinterFlushFromSignal() {
     SystemPort* port = gSignalPort;
     if (port != nullptr) port->FlushFromSignal();
+}
+
+}  // namespace
+
+void RegisterPrinterHooks() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    ExitHooks hooks;
+    hooks.finish = ClosePrinterPort;
+    hooks.confirm = ConfirmPrinterJobs;
+    hooks.flushQuietly = PrinterFlushQuietly;
+    hooks.busyFromSignal = PrinterBusyFromSignal;
+    hooks.flushFromSignal = PrinterFlushFromSignal;
+    AddExitHooks(hooks);
+    AddWaitFlush(PrinterFlush);
+}
+
+int RefusedPrinterJobs() {
+    return gRefusedJobs;
 }

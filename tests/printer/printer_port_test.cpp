@@ -1,5 +1,5 @@
 // The printer port: files, devices and commands standing for LPT1, and its status byte.
-#include "platform/printer_port.h"
+#include "printer/printer_port.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/printer_status.h"
+#include "printer/printer_status.h"
 #include "support/scratch_dir.h"
 
 namespace {

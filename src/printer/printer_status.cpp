@@ -1,5 +1,5 @@
 // The printer status byte: Linux printer-driver status mapped onto the PC's BIOS status byte.
-#include "platform/printer_status.h"
+#include "printer/printer_status.h"
 
 namespace {
 
