@@ -1,4 +1,5 @@
-// The printer port (LPT1): QSPOOL_LPT1 names a device, a file (appended to) or "|command".
+// The printer port (LPT1): QSPOOL_LPT1 names a CUPS queue ("cups:QUEUE"), a command
+// ("|command"), a device or a file (appended to); each kind is a PrinterPort (printer_kinds.h).
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,8 @@ struct DocumentLayout {
     int lineWidth = 0;   // the widest line in characters, margin included
 };
 
+// What the print loop, the printer-error window, the sensor test and the run's end ask of a
+// printer, whatever its kind.
 class PrinterPort {
   public:
     virtual ~PrinterPort() = default;
@@ -51,6 +54,18 @@ class PrinterPort {
     // Holds the printer for this program alone; false while another program holds it.
     virtual bool TryLock() { return true; }
     virtual void Unlock() {}
+    // Why the port could not be opened (the system's reason and the name), empty when it is
+    // open; and a new try at opening it (the printer-error window's ESC).
+    virtual std::string OpenFailure() const { return {}; }
+    virtual void RetryOpen() {}
+    // The last flush, the end of any job, and the port closed; false when output was lost.
+    virtual bool Close() {
+        EndDocument();  // stray bytes outside a document make their own job
+        return Flush();
+    }
+    // From a terminating signal handler, with only async-signal-safe calls: writes what the
+    // port gathered (a command then sees the end of its input).
+    virtual void FlushFromSignal() {}
 };
 
 // Opens the port named by QSPOOL_LPT1 (or LPT1.PRN in the current directory). A port that
