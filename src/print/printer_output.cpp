@@ -13,9 +13,9 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
-#include "printer/printer_port.h"
 #include "platform/speaker.h"
 #include "platform/waits.h"
+#include "printer/printer_port.h"
 #include "settings/settings.h"
 
 uint8_t SensorReadyStatus[kPrinterCount];
@@ -202,5 +202,5 @@ void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs) {
 
 void PrinterFormFeed() {
     if (!TryLockPrinter()) return;  // as in PrintLine
-    PrinterWrite("\f\r\n");
+    PrinterWritePageBreak();
 }

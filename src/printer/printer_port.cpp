@@ -117,6 +117,11 @@ void PrinterWriteLine(std::string_view line) {
     if (!port.WriteLine(line)) FailPrinter(port);
 }
 
+void PrinterWritePageBreak() {
+    PrinterPort& port = ActivePort();
+    if (!port.WritePageBreak()) FailPrinter(port);
+}
+
 void PrinterFlush() {
     PrinterPort& port = ActivePort();
     if (!port.Flush()) FailPrinter(port);

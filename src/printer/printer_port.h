@@ -29,6 +29,8 @@ class PrinterPort {
     virtual bool Write(const char* data, std::size_t n) = 0;
     // The line and CR LF as one write.
     virtual bool WriteLine(std::string_view line);
+    // A form feed between pages: FF CR LF.
+    virtual bool WritePageBreak() { return Write("\f\r\n", 3); }
     virtual bool Flush() = 0;
     virtual int RuntimeErrorCode() const = 0;       // 101 file, 160 device or command
     virtual const char* FailureReason() const = 0;  // text for the runtime-error line
@@ -82,6 +84,8 @@ void PrinterWriteControl(std::string_view bytes);
 void PrinterDocumentLayout(const DocumentLayout& layout);
 // The same for a line: its bytes and CR LF in one write.
 void PrinterWriteLine(std::string_view line);
+// A form feed that ends a page.
+void PrinterWritePageBreak();
 void PrinterFlush();
 // True, with its device and inode, when the port writes to a file on disk: that file must never
 // be printed, or each line printed would be read back again.
