@@ -19,6 +19,11 @@ namespace {
 constexpr int kQuietJobWaitMs = 1500;
 constexpr int kJobWaitMs = 30000;
 
+// What the printer needs on each way out of the program (the last flush, the jobs followed to
+// the printer, the gathered output from a terminating signal) and before each wait, registered
+// with the session once, as soon as there is a port.
+void RegisterPrinterHooks();
+
 // Stands for the printer until one is opened: reads 8, and every write fails.
 class UnopenedPort : public PrinterPort {
   public:
@@ -221,8 +226,6 @@ void PrinterFlushFromSignal() {
     if (port != nullptr) port->FlushFromSignal();
 }
 
-}  // namespace
-
 void RegisterPrinterHooks() {
     static bool registered = false;
     if (registered) return;
@@ -236,6 +239,8 @@ void RegisterPrinterHooks() {
     AddExitHooks(hooks);
     AddWaitFlush(PrinterFlush);
 }
+
+}  // namespace
 
 int RefusedPrinterJobs() {
     return gRefusedJobs;

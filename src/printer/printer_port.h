@@ -111,7 +111,3 @@ void ClosePrinterPort();
 std::string PrinterDeviceName();
 // The jobs the printer refused, known once the end of the run has followed them.
 int RefusedPrinterJobs();
-// What the printer needs on each way out of the program (the last flush, the jobs followed to
-// the printer, the gathered output from a terminating signal) and before each wait, registered
-// with the session once; opening or setting a port does it.
-void RegisterPrinterHooks();
