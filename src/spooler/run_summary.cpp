@@ -2,8 +2,8 @@
 #include "spooler/run_summary.h"
 
 #include "platform/console.h"
-#include "printer/printer_port.h"
 #include "platform/session.h"
+#include "printer/printer_port.h"
 #include "settings/settings.h"
 
 namespace {

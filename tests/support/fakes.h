@@ -10,8 +10,8 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "printer/printer_port.h"
 #include "platform/speaker.h"
+#include "printer/printer_port.h"
 
 // Key codes fed from a list. Reading past the end fails the test and answers ESC; a loop that
 // keeps reading past the end (a window that ESC does not close) aborts instead of hanging.
