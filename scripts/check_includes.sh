@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 declare -A allowed=(
     [platform/kit]=""
     [platform]="platform/kit"
+    [printer]="platform platform/kit"
     [common]="platform platform/kit"
     [settings]="common platform platform/kit"
     [queue]="settings common platform platform/kit"
