@@ -3,12 +3,12 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 #include "platform/kit/unicode.h"
 
@@ -39,9 +39,8 @@ SheetSize SheetForPaperMillimetres(int widthMm, int heightMm) {
 
 SheetSize SheetForLocaleName(std::string_view locale) {
     // The territories whose locales glibc gives Letter paper.
-    static const char* const kLetterTerritories[] = {"US", "CA", "MX", "PH", "CL", "CO",
-                                                     "CR", "GT", "NI", "PA", "PR", "SV",
-                                                     "VE", "DO", "BZ"};
+    static const char* const kLetterTerritories[] = {"US", "CA", "MX", "PH", "CL", "CO", "CR", "GT",
+                                                     "NI", "PA", "PR", "SV", "VE", "DO", "BZ"};
     std::size_t underscore = locale.find('_');
     if (underscore == std::string_view::npos || locale.size() < underscore + 3) return kSheetA4;
     std::string_view territory = locale.substr(underscore + 1, 2);
@@ -136,8 +135,8 @@ void SplitIntoCells(std::string_view utf8, std::vector<PdfCell>& cells) {
         if (columns == 0 && cells.size() > lineStart) {
             PdfCell& base = cells.back();
             base.style |= kCellMarks;
-            base.textLength = static_cast<uint16_t>(start + static_cast<uint32_t>(step) -
-                                                    base.textStart);
+            base.textLength =
+                static_cast<uint16_t>(start + static_cast<uint32_t>(step) - base.textStart);
             continue;
         }
         PdfCell cell;
@@ -179,8 +178,9 @@ void NoteMissingCharacter(MissingCharacters& missing, char32_t ch) {
 }
 
 std::string MissingCharactersText(const MissingCharacters& missing) {
-    std::string text = std::to_string(missing.count) +
-                       (missing.count == 1 ? " character had no font (" : " characters had no font (");
+    std::string text =
+        std::to_string(missing.count) +
+        (missing.count == 1 ? " character had no font (" : " characters had no font (");
     for (std::size_t i = 0; i < missing.first.size(); ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "%sU+%04X", i == 0 ? "" : " ",

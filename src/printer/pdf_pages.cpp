@@ -109,11 +109,11 @@ void PdfPagesStateDeleter::operator()(PdfPagesState* s) const {
 namespace {
 
 cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+    // After a failed write the rest is dropped but cairo is told all is well: cairo 1.16 can
+    // crash finishing a PDF whose stream reported an error. ClosePdfPages reports the failure.
     auto* s = static_cast<PdfPagesState*>(closure);
-    if (s->sinkFailed) return CAIRO_STATUS_WRITE_ERROR;
-    if (!s->sink(std::string_view(reinterpret_cast<const char*>(data), length))) {
+    if (!s->sinkFailed && !s->sink(std::string_view(reinterpret_cast<const char*>(data), length))) {
         s->sinkFailed = true;
-        return CAIRO_STATUS_WRITE_ERROR;
     }
     return CAIRO_STATUS_SUCCESS;
 }
@@ -121,7 +121,7 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned in
 // Text for the PDF's metadata and outline, which must be UTF-8: stray bytes become U+FFFD.
 std::string ValidUtf8(std::string_view text) {
     std::string out;
-    for (const char* p = text.data(), *end = p + text.size(); p < end;) {
+    for (const char *p = text.data(), *end = p + text.size(); p < end;) {
         int step = 1;
         char32_t ch = DecodeUtf8(p, end, step);
         AppendUtf8(out, ch);
@@ -264,8 +264,7 @@ void DrawCell(PdfPagesState& s, const PdfCell& cell, const char* text, double x,
     s.runText.append(text + cell.textStart, cell.textLength);
 }
 
-void DrawRow(PdfPagesState& s, const PdfRow& row, const char* text, double baseline,
-             double size) {
+void DrawRow(PdfPagesState& s, const PdfRow& row, const char* text, double baseline, double size) {
     double cellWidth = size * s.metrics.advance;
     double x = s.options.marginLeftPt;
     if (row.continuation) {
@@ -274,7 +273,8 @@ void DrawRow(PdfPagesState& s, const PdfRow& row, const char* text, double basel
             StartRun(s, mark.face, size);
             s.runGlyphs.push_back(
                 {mark.index, x + (cellWidth - mark.advance * size) / 2, baseline});
-            s.runClusters.push_back({static_cast<int>(std::char_traits<char>::length(kWrapMarkText)), 1});
+            s.runClusters.push_back(
+                {static_cast<int>(std::char_traits<char>::length(kWrapMarkText)), 1});
             s.runText += kWrapMarkText;
         }
         x += cellWidth;
@@ -386,9 +386,8 @@ bool OpenPdfPages(PdfPages& pages, const PdfPageOptions& options, PdfByteSink si
     s.fontsets[0] = LoadFontset(s, false);
     s.fontsets[1] = LoadFontset(s, true);
     s.shaping = hb_buffer_create();
-    const Glyph& cellGlyph = s.fontsets[0] != nullptr && s.fontsets[1] != nullptr
-                                 ? GlyphOf(s, U'M', false)
-                                 : Glyph{};
+    const Glyph& cellGlyph =
+        s.fontsets[0] != nullptr && s.fontsets[1] != nullptr ? GlyphOf(s, U'M', false) : Glyph{};
     if (cellGlyph.face < 0 || cellGlyph.advance <= 0) {
         pages.error = "no font found for \"" + options.fontFamily + "\"";
         pages.state.reset();
@@ -424,8 +423,8 @@ void BeginPdfDocument(PdfPages& pages, std::string_view title, int pageRows, int
     if (!pages.state || pages.state->closed) return;
     PdfPagesState& s = *pages.state;
     if (!s.lineStarts.empty()) DrawPage(s);
-    s.fontSize = ChoosePdfFontSize(s.usableWidth, s.usableHeight, pageRows, widestColumns,
-                                   s.metrics);
+    s.fontSize =
+        ChoosePdfFontSize(s.usableWidth, s.usableHeight, pageRows, widestColumns, s.metrics);
     s.pendingTitle = ValidUtf8(title);
     s.missing = MissingCharacters{};
 }

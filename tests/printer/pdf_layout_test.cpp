@@ -34,9 +34,9 @@ TEST(SheetSizeTest, NamesAndLocalesGiveTheirPaper) {
     const struct {
         const char* locale;
         bool letter;
-    } locales[] = {{"en_US.UTF-8", true}, {"fr_CA.UTF-8", true}, {"es_MX", true},
+    } locales[] = {{"en_US.UTF-8", true},  {"fr_CA.UTF-8", true}, {"es_MX", true},
                    {"en_GB.UTF-8", false}, {"de_DE@euro", false}, {"C.UTF-8", false},
-                   {"POSIX", false}, {"en_", false}};
+                   {"POSIX", false},       {"en_", false}};
     for (const auto& c : locales) {
         SCOPED_TRACE(c.locale);
         EXPECT_DOUBLE_EQ(SheetForLocaleName(c.locale).heightPt,
@@ -93,7 +93,10 @@ TEST(PdfCellsTest, CharactersBecomeCellsAsOnTheScreen) {
         {"accent", "\xC3\xA9", "[E9 0+2 1]"},
         {"combining mark on its base", "e\xCC\x81x", "[65 0+3 1 m][78 3+1 1]"},
         {"mark with no base", "\xCC\x81", "[301 0+2 1]"},
-        {"double width", "\xE4\xB8\xAD" "a", "[4E2D 0+3 2][61 3+1 1]"},
+        {"double width",
+         "\xE4\xB8\xAD"
+         "a",
+         "[4E2D 0+3 2][61 3+1 1]"},
         {"emoji", "\xF0\x9F\x98\x80", "[1F600 0+4 2]"},
         {"bold", "X\bX", "[58 0+1 1 b]"},
         {"underline", "_\bX", "[58 2+1 1 u]"},
@@ -103,7 +106,10 @@ TEST(PdfCellsTest, CharactersBecomeCellsAsOnTheScreen) {
         {"other character overstrikes", "a\bb", "[62 2+1 1]"},
         {"backspace at the start and end", "\ba\b", "[61 1+1 1]"},
         {"control as its glyph", "\x01\x7F", "[263A 0+1 1][2302 1+1 1]"},
-        {"stray byte", "\xFF" "a", "[FFFD 0+1 1][61 1+1 1]"},
+        {"stray byte",
+         "\xFF"
+         "a",
+         "[FFFD 0+1 1][61 1+1 1]"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Cells(c.line), c.cells) << c.name;
@@ -130,7 +136,11 @@ TEST(PdfWrapTest, LongLinesContinueOnMarkedRows) {
     EXPECT_EQ(Rows("abcd", 4), "|abcd");
     EXPECT_EQ(Rows("abcdefghij", 4), "|abcd|>efg|>hij");
     // A double-width character is never split; it moves whole to the next row.
-    EXPECT_EQ(Rows("abc\xE4\xB8\xAD" "d", 4), "|abc|>\xE4\xB8\xAD" "d");
+    EXPECT_EQ(Rows("abc\xE4\xB8\xAD"
+                   "d",
+                   4),
+              "|abc|>\xE4\xB8\xAD"
+              "d");
     EXPECT_EQ(Rows("\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", 4),
               "|\xE4\xB8\xAD\xE4\xB8\xAD|>\xE4\xB8\xAD");
     // Too narrow a grid still makes progress.

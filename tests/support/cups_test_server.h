@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/pdf_text.h"
+
 extern char** environ;
 
 namespace cups_test {
@@ -288,8 +290,19 @@ class CupsTestServer {
             std::filesystem::create_symlink(std::string("/usr/lib/cups/filter/") + filter,
                                             dir_ + "/bin/filter/" + filter, ec);
         }
+        // The text filter asks fontconfig for "monospace": pin it to the face the tests read
+        // back, whatever other fonts the machine has.
+        std::filesystem::create_directories(dir_ + "/fontcache");
+        chmod((dir_ + "/fontcache").c_str(), 0777);
+        cups_test::WriteWholeFile(
+            dir_ + "/fonts.conf",
+            pdf_text::FontConfigText({pdf_text::FontFile(pdf_text::kTestMonoFamily)},
+                                     dir_ + "/fontcache"));
         cups_test::WriteWholeFile(dir_ + "/cupsd.conf", "Listen " + Socket() +
                                                             "\n"
+                                                            "SetEnv FONTCONFIG_FILE " +
+                                                            dir_ +
+                                                            "/fonts.conf\n"
                                                             "LogLevel warn\n"
                                                             "AccessLogLevel all\n"
                                                             "Browsing No\n"
