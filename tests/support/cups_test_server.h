@@ -300,9 +300,6 @@ class CupsTestServer {
                                      dir_ + "/fontcache"));
         cups_test::WriteWholeFile(dir_ + "/cupsd.conf", "Listen " + Socket() +
                                                             "\n"
-                                                            "SetEnv FONTCONFIG_FILE " +
-                                                            dir_ +
-                                                            "/fonts.conf\n"
                                                             "LogLevel warn\n"
                                                             "AccessLogLevel all\n"
                                                             "Browsing No\n"
@@ -317,11 +314,15 @@ class CupsTestServer {
                                                             "    Order deny,allow\n"
                                                             "  </Limit>\n"
                                                             "</Policy>\n");
-        std::string files = "ServerRoot " + dir_ + "\nRequestRoot " + dir_ + "/spool\nStateDir " +
-                            dir_ + "/state\nCacheDir " + dir_ + "/cache\nServerBin " + dir_ +
-                            "/bin\nErrorLog " + dir_ + "/log/error_log\nAccessLog " + dir_ +
-                            "/log/access_log\nPageLog " + dir_ + "/log/page_log\nPrintcap " + dir_ +
-                            "/printcap\nFileDevice Yes\n";
+        std::string files =
+            "ServerRoot " + dir_ + "\nRequestRoot " + dir_ + "/spool\nStateDir " + dir_ +
+            "/state\nCacheDir " + dir_ + "/cache\nServerBin " + dir_ + "/bin\nErrorLog " + dir_ +
+            "/log/error_log\nAccessLog " + dir_ + "/log/access_log\nPageLog " + dir_ +
+            "/log/page_log\nPrintcap " + dir_ +
+            "/printcap\nFileDevice Yes\n"
+            // Filters get it from here; cupsd 2.4 did not pass it on from cupsd.conf.
+            "SetEnv FONTCONFIG_FILE " +
+            dir_ + "/fonts.conf\n";
         if (geteuid() == 0) files += "SystemGroup root\n";
         cups_test::WriteWholeFile(dir_ + "/cups-files.conf", files);
 
