@@ -5,6 +5,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <hb.h>
+#include <malloc.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -375,6 +376,10 @@ bool OpenPdfPages(PdfPages& pages, const PdfPageOptions& options, PdfByteSink si
         pages.state.reset();
         return false;
     }
+
+    // cairo frees and takes again its page buffers at every sheet; without a trim threshold
+    // glibc hands them back to the kernel each time and page faults cost a fifth of the time.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 
     s.fontMap = pango_cairo_font_map_new();
     s.context = pango_font_map_create_context(s.fontMap);

@@ -36,7 +36,7 @@ struct PdfPages {
 };
 
 // Starts a PDF. False (and `error` set) when no font of the family can be found or the sheet
-// leaves no room inside its margins.
+// leaves no room inside its margins. Sets the process's malloc trim threshold to 8 MB.
 bool OpenPdfPages(PdfPages& pages, const PdfPageOptions& options, PdfByteSink sink);
 
 // Starts a document: its pages hold `pageRows` rows (page length and furniture) and its widest
