@@ -180,8 +180,7 @@ const Glyph& GlyphOf(PdfPagesState& s, char32_t ch, bool bold) {
 }
 
 PangoFontset* LoadFontset(PdfPagesState& s, bool bold) {
-    PangoFontDescription* description =
-        pango_font_description_from_string(s.options.fontFamily.c_str());
+    PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, s.options.fontFamily.c_str());
     pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(description, PANGO_STYLE_NORMAL);
