@@ -119,7 +119,7 @@ TEST_F(PdfPagesTest, EveryScriptExtractsAsItsCharactersFromEmbeddedSubsetFaces) 
             frame[i] += Cp437ToUtf8(static_cast<uint8_t>(*p));
     }
     const std::vector<std::string> lines = {
-        "Caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9 \xC3\x85ngstr\xC3\xB6m",
+        "Caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9 \xC3\x85ngstr\xC3\xB6m e\xCC\x81te\xCC\x81",
         "\xE4\xB8\xAD\xE6\x96\x87\xE6\x89\x93\xE5\x8D\xB0 \xE3\x81\xAB\xE3\x81\xBB\xE3\x82\x93 ok",
         "smile \xF0\x9F\x98\x80 done",
         frame[0],
@@ -208,7 +208,7 @@ TEST_F(PdfPagesTest, OverstrikeDrawsBoldAndUnderlinedFromManPageOutput) {
     std::vector<std::string> names;
     for (const pdf_text::PdfFont& font : pdf_text::Fonts(pdf)) names.push_back(font.name);
     EXPECT_NE(std::find(names.begin(), names.end(), "DejaVuSansMono-Bold"), names.end());
-    // The underlined words have their rules: filled rectangles in the page's drawing.
+    // No backspace reaches the text.
     EXPECT_EQ(pdf_text::Run("pdftotext '" + pdf + "' - | grep -c '\b'"), "0\n");
 }
 
@@ -312,6 +312,26 @@ TEST_F(PdfPagesTest, DoubleWidthCharactersSitOnTheirTwoColumns) {
     EXPECT_NEAR(bands[2][2], bars[3], 1.5);
     EXPECT_NEAR(bands[2][3], (bars[4] + bars[5]) / 2, cell * 0.15);
     EXPECT_NEAR(bands[2][4], bars[6], 1.5);
+}
+
+TEST_F(PdfPagesTest, UnderlinedCharactersHaveARuleBelowThem) {
+    auto lowestInk = [&](const std::string& line) {
+        std::string pdf = Render({{"u.txt", 66, 80, {{line}}}});
+        std::string stem = dir.File("u" + std::to_string(count));
+        pdf_text::Run("pdftoppm -r 144 -gray -f 1 -l 1 '" + pdf + "' '" + stem + "'");
+        Image image = ReadPgm(stem + "-1.pgm");
+        int lowest = -1;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                if (image.Ink(x, y)) lowest = y;
+            }
+        }
+        return lowest;
+    };
+    int plain = lowestInk("under");
+    ASSERT_GT(plain, 0);
+    EXPECT_GT(lowestInk("_\bu_\bn_\bd_\be_\br"), plain);
+    EXPECT_EQ(lowestInk("u\bun\bnd\bde\ber\br"), plain) << "bold has no rule";
 }
 
 TEST_F(PdfPagesTest, FailuresAreReportedAndCloseIsSafeOnTheWayOut) {
