@@ -2,6 +2,7 @@
 #include "printer/pdf_layout.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -41,6 +42,40 @@ TEST(SheetSizeTest, NamesAndLocalesGiveTheirPaper) {
         SCOPED_TRACE(c.locale);
         EXPECT_DOUBLE_EQ(SheetForLocaleName(c.locale).heightPt,
                          c.letter ? kSheetLetter.heightPt : kSheetA4.heightPt);
+    }
+}
+
+// The user's LC_PAPER decides: from the installed locale's own paper size, or from its name when
+// that locale is not installed.
+TEST(SheetSizeTest, TheLocalePaperComesFromTheEnvironment) {
+    const char* names[] = {"LC_ALL", "LC_PAPER", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* value = std::getenv(names[i]);
+        had[i] = value != nullptr;
+        if (had[i]) saved[i] = value;
+        unsetenv(names[i]);
+    }
+    const struct {
+        const char* paper;
+        double height;
+    } cases[] = {
+        {"C.UTF-8", kSheetA4.heightPt},          // installed: its own A4
+        {"en_US.UTF-8", kSheetLetter.heightPt},  // the name decides where it is not installed
+        {"de_DE.UTF-8", kSheetA4.heightPt},
+    };
+    for (const auto& c : cases) {
+        setenv("LANG", "en_US.UTF-8", 1);  // LC_PAPER comes before LANG
+        setenv("LC_PAPER", c.paper, 1);
+        EXPECT_DOUBLE_EQ(LocalePaperSheet().heightPt, c.height) << c.paper;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i]) {
+            setenv(names[i], saved[i].c_str(), 1);
+        } else {
+            unsetenv(names[i]);
+        }
     }
 }
 
