@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/kit/unicode.h"
 #include "printer/pdf_pages.h"
 
 int main(int argc, char** argv) {
@@ -26,8 +25,9 @@ int main(int argc, char** argv) {
     std::size_t capacity = 0;
     int widest = 0;
     for (ssize_t n; (n = getline(&line, &capacity, in)) > 0;) {
-        widest = std::max(widest, TextColumns(std::string_view(line, static_cast<std::size_t>(n)),
-                                              TextEncoding::Utf8));
+        std::string_view text(line, static_cast<std::size_t>(n));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        widest = std::max(widest, PdfLineColumns(text));
     }
     std::rewind(in);
 

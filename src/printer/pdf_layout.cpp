@@ -148,6 +148,16 @@ void SplitIntoCells(std::string_view utf8, std::vector<PdfCell>& cells) {
     }
 }
 
+int PdfLineColumns(std::string_view utf8) {
+    // Reused across calls: the scan asks once for every line of a document.
+    thread_local std::vector<PdfCell> cells;
+    cells.clear();
+    SplitIntoCells(utf8, cells);
+    int columns = 0;
+    for (const PdfCell& cell : cells) columns += cell.columns;
+    return columns;
+}
+
 void WrapCells(const std::vector<PdfCell>& cells, uint32_t first, uint32_t end, int columns,
                std::vector<PdfRow>& rows) {
     // Room for the wrap mark and one double-width character on every continuation row.

@@ -64,6 +64,10 @@ struct PdfCell {
 // later character); control characters are cells of their code-page-437 glyphs, as on screen.
 void SplitIntoCells(std::string_view utf8, std::vector<PdfCell>& cells);
 
+// Columns a line takes on the grid, overstrike and marks counted as drawn: what the scan gives
+// BeginPdfDocument as a document's widest line.
+int PdfLineColumns(std::string_view utf8);
+
 // A row of the grid: cells [firstCell, endCell) of a line; a continuation row starts with the
 // wrap mark in its first column.
 struct PdfRow {

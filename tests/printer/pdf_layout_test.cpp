@@ -149,6 +149,11 @@ TEST(PdfCellsTest, CharactersBecomeCellsAsOnTheScreen) {
     for (const auto& c : cases) {
         EXPECT_EQ(Cells(c.line), c.cells) << c.name;
     }
+    // A man page's bold heading is as wide as it looks, not as its bytes.
+    EXPECT_EQ(PdfLineColumns("N\bNA\bAM\bME\bE \xE4\xB8\xAD"
+                             "e\xCC\x81"),
+              8);
+    EXPECT_EQ(PdfLineColumns(""), 0);
 }
 
 std::string Rows(std::string_view line, int columns) {
