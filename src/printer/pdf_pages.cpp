@@ -62,6 +62,8 @@ struct PdfPagesState {
     std::unordered_map<uint64_t, Glyph> glyphs;
     CellMetrics metrics;
     double ascent = 0.9;
+    int primaryFace = 0;
+    bool notdefVisible = false;  // the main face draws its glyph 0 as a box
     hb_buffer_t* shaping = nullptr;
 
     // The document being drawn.
@@ -233,8 +235,14 @@ void DrawCell(PdfPagesState& s, const PdfCell& cell, const char* text, double x,
     if (cell.style & kCellUnderline) s.underlines.push_back({x, cellWidth, baseline});
     const Glyph& glyph = GlyphOf(s, cell.ch, (cell.style & kCellBold) != 0);
     if (glyph.face < 0) {
+        // The main face's "no glyph" glyph keeps the character in the text; where that glyph
+        // is blank a drawn box shows it.
         NoteMissingCharacter(s.missing, cell.ch);
-        s.boxes.push_back({x, cellWidth, baseline});
+        StartRun(s, s.primaryFace, size);
+        s.runGlyphs.push_back({0, x + (cellWidth - s.metrics.advance * size) / 2, baseline});
+        s.runClusters.push_back({cell.textLength, 1});
+        s.runText.append(text + cell.textStart, cell.textLength);
+        if (!s.notdefVisible) s.boxes.push_back({x, cellWidth, baseline});
         return;
     }
     StartRun(s, glyph.face, size);
@@ -337,7 +345,8 @@ void DrawPage(PdfPagesState& s) {
     }
     FlushRun(s, size);
 
-    // A character that no face has is a box; underlines are rules under their cells.
+    // Boxes for characters no face has, where the main face draws none; underlines are rules
+    // under their cells.
     cairo_set_line_width(s.cr, size * 0.06);
     for (const Box& box : s.boxes) {
         double inset = size * s.metrics.advance * 0.15;
@@ -398,8 +407,12 @@ bool OpenPdfPages(PdfPages& pages, const PdfPageOptions& options, PdfByteSink si
         return false;
     }
     hb_font_extents_t extents{};
+    s.primaryFace = cellGlyph.face;
     const Face& primary = s.faces[static_cast<std::size_t>(cellGlyph.face)];
     hb_font_get_h_extents(primary.hb, &extents);
+    hb_glyph_extents_t notdef{};
+    s.notdefVisible = hb_font_get_glyph_extents(primary.hb, 0, &notdef) && notdef.width != 0 &&
+                      notdef.height != 0;
     int xScale = 0, yScale = 0;
     hb_font_get_scale(primary.hb, &xScale, &yScale);
     double em = yScale > 0 ? yScale : 1;

@@ -51,7 +51,8 @@ void AddPdfLine(PdfPages& pages, std::string_view utf8);
 // would not fit. A page without lines is a blank sheet.
 void EndPdfPage(PdfPages& pages);
 
-// The characters of the current document that no installed face has (drawn as boxes).
+// The characters of the current document that no installed face has: drawn as boxes (the main
+// face's "no glyph" glyph), their text kept in the PDF.
 const MissingCharacters& PdfMissingCharacters(const PdfPages& pages);
 
 // Ends the page in progress, if any, and finishes the PDF. Safe to call more than once and on a

@@ -219,9 +219,10 @@ TEST_F(PdfPagesTest, CharactersNoFaceHasAreBoxedAndCountedPerDocument) {
     });
     EXPECT_EQ(missing, (std::vector<std::string>{"3 characters had no font (U+10380 U+10381)",
                                                  "0 characters had no font ()"}));
+    // Drawn as boxes, but still the characters in the text.
     std::vector<std::string> shown = Trimmed(pdf_text::LayoutLines(pdf, 1));
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1], "ok");
+    EXPECT_EQ(shown[1], "\xF0\x90\x8E\x81 ok");
 }
 
 // The grey levels of a page rendered by pdftoppm (PGM), and the ink's horizontal extent.
@@ -312,6 +313,22 @@ TEST_F(PdfPagesTest, DoubleWidthCharactersSitOnTheirTwoColumns) {
     EXPECT_NEAR(bands[2][2], bars[3], 1.5);
     EXPECT_NEAR(bands[2][3], (bars[4] + bars[5]) / 2, cell * 0.15);
     EXPECT_NEAR(bands[2][4], bars[6], 1.5);
+}
+
+TEST_F(PdfPagesTest, ACharacterNoFaceHasShowsAsABoxInItsCell) {
+    std::string pdf = Render({{"box.txt",
+                               66,
+                               80,
+                               {{"||||",
+                                 "a\xF0\x90\x8E\x80"
+                                 "b"}}}});
+    pdf_text::Run("pdftoppm -r 144 -gray -f 1 -l 1 '" + pdf + "' '" + dir.File("box") + "'");
+    std::vector<std::vector<double>> bands = InkCentresByBand(ReadPgm(dir.File("box-1.pgm")));
+    ASSERT_EQ(bands.size(), 2u);
+    ASSERT_EQ(bands[0].size(), 4u);
+    ASSERT_EQ(bands[1].size(), 3u) << "a, the box, b";
+    double cell = (bands[0][3] - bands[0][0]) / 3;
+    EXPECT_NEAR(bands[1][1], bands[0][1], cell * 0.15);
 }
 
 TEST_F(PdfPagesTest, UnderlinedCharactersHaveARuleBelowThem) {
