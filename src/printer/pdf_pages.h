@@ -44,7 +44,9 @@ bool OpenPdfPages(PdfPages& pages, const PdfPageOptions& options, PdfByteSink si
 // PDF's outline. The document's count of characters without a font starts at 0.
 void BeginPdfDocument(PdfPages& pages, std::string_view title, int pageRows, int widestColumns);
 
-// Adds one line (UTF-8, tabs expanded) to the page being drawn.
+// Adds one line (UTF-8, tabs expanded; invalid bytes draw as U+FFFD) to the page being drawn. A
+// backspace overstrikes (bold, underline); other control characters draw as their code page
+// 437 glyphs, as on the screen.
 void AddPdfLine(PdfPages& pages, std::string_view utf8);
 
 // Draws the page's lines on one sheet, shrinking the font for this page if its wrapped rows
@@ -56,5 +58,7 @@ void EndPdfPage(PdfPages& pages);
 const MissingCharacters& PdfMissingCharacters(const PdfPages& pages);
 
 // Ends the page in progress, if any, and finishes the PDF. Safe to call more than once and on a
-// PDF that failed. False (and `error` set) when the PDF could not be written whole.
+// PDF that failed, but not inside a signal handler (cairo allocates): call it on the way out.
+// False (and `error` set) when the PDF could not be written whole; after the sink's first
+// failure the rest of the PDF is dropped.
 bool ClosePdfPages(PdfPages& pages);
