@@ -24,6 +24,8 @@ OUT = os.path.join(ROOT, "bench", "out")
 BUILD = os.path.abspath(os.environ.get("QSPOOL_BUILD", os.path.join(ROOT, "build")))
 QSPOOL = os.path.join(BUILD, "qspool")
 QSCHECK = os.path.join(BUILD, "qscheck")
+PDF_RENDER = os.path.join(BUILD, "pdf_render")
+TEXTTOPDF = "/usr/lib/cups/filter/texttopdf"
 
 # The pause qspool makes after every copy; reported apart from the per-byte cost.
 COPY_PAUSE_S = 0.4
@@ -190,6 +192,47 @@ def throughput(runs, sizes):
     print(f"\nqspool times exclude the fixed {COPY_PAUSE_S * 1000:.0f} ms pause after each copy; "
           "the screen runs live in a pseudo-terminal whose output is drained; page numbers on. "
           "Ratios are medians of the per-run ratios.")
+
+
+def pdf_pages(runs, mb):
+    """Lines a second drawn as PDF: qspool's renderer beside CUPS's texttopdf and paps."""
+    print(f"\n## Pages as PDF ({mb} MB document, wall and CPU seconds, min / median / max "
+          f"over {runs} runs)\n")
+    doc = os.path.join(OUT, f"doc{mb}mb.txt")
+    make_document(doc, mb)
+    lines = count_lines(doc)
+    env = dict(os.environ, CHARSET="utf-8", LANG="C.UTF-8")
+    tools = [("qspool renderer (pdf_render)", [PDF_RENDER, doc, os.path.join(OUT, "render.pdf")],
+              os.devnull)]
+    if os.path.exists(TEXTTOPDF):
+        tools.append(("texttopdf (cups-filters)", [TEXTTOPDF, "1", "bench", "title", "1", "", doc],
+                      os.path.join(OUT, "texttopdf.pdf")))
+    if shutil.which("paps"):
+        tools.append(("paps (PostScript)", ["paps", doc], os.path.join(OUT, "paps.ps")))
+    walls = {name: [] for name, _, _ in tools}
+    cpus = {name: [] for name, _, _ in tools}
+    for _ in range(runs):
+        # Alternate the tools so that drift of the machine's speed hits all alike.
+        for name, argv, out in tools:
+            start = time.monotonic()
+            with open(out, "wb") as f:
+                p = subprocess.Popen(argv, stdout=f, stderr=subprocess.DEVNULL, env=env)
+                _, status, usage = os.wait4(p.pid, 0)
+            if os.waitstatus_to_exitcode(status) != 0:
+                sys.exit(f"{argv[0]} failed on {doc}")
+            walls[name].append(time.monotonic() - start)
+            cpus[name].append(usage.ru_utime + usage.ru_stime)
+    print("| tool | wall | CPU | lines/s (median wall) | lines/s (median CPU) | CPU vs texttopdf |")
+    print("|---|---|---|---|---|---|")
+    base = cpus.get("texttopdf (cups-filters)")
+    for name, _, _ in tools:
+        versus = (f"{statistics.median([b / c for b, c in zip(base, cpus[name])]):.2f} ×"
+                  if base else "")
+        print(f"| {name} | {fmt_triple(walls[name])} | {fmt_triple(cpus[name])} | "
+              f"{lines / statistics.median(walls[name]):,.0f} | "
+              f"{lines / statistics.median(cpus[name]):,.0f} | {versus} |")
+    print(f"\n{lines:,} lines; A4, 60 lines a page. 'CPU vs texttopdf' is texttopdf's CPU time over "
+          "the tool's (above 1: faster), median of the per-run ratios.")
 
 
 def syscalls_per_line(mb):
@@ -430,7 +473,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--quick", action="store_true", help="1 and 20 MB only, 3 runs")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--only", choices=["throughput", "cost", "syscalls", "footprint", "startup"])
+    parser.add_argument("--only",
+                        choices=["throughput", "cost", "syscalls", "footprint", "startup", "pdf"])
     args = parser.parse_args()
     if not os.path.exists(QSPOOL):
         sys.exit(f"{QSPOOL} not found: build first (cmake -S . -B build && cmake --build build)")
@@ -448,6 +492,8 @@ def main():
         footprint(sizes)
     if args.only in (None, "startup"):
         startup(max(runs, 10))
+    if args.only in (None, "pdf"):
+        pdf_pages(runs, 5 if args.quick else 20)
 
 
 if __name__ == "__main__":

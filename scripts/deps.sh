@@ -3,10 +3,11 @@
 # the programs, "test" for that plus the tests (GoogleTest, libvterm, a CUPS server, the package
 # and man-page checkers, clang with its libFuzzer runtime for the fuzz targets).
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libcups2-dev)
+packages=(cmake g++ make pkg-config libncurses-dev libcups2-dev libcairo2-dev libpango1.0-dev
+          libharfbuzz-dev fonts-dejavu-core)
 if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libvterm-dev clang-format cups-daemon cups-client
-             cups-bsd cups-filters poppler-utils fonts-dejavu-core dpkg-dev lintian groff-base
+             cups-bsd cups-filters poppler-utils fonts-droid-fallback dpkg-dev lintian groff-base
              man-db clang libclang-rt-dev)
 fi
 missing=()

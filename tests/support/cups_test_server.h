@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/pdf_text.h"
+
 extern char** environ;
 
 namespace cups_test {
@@ -288,6 +290,14 @@ class CupsTestServer {
             std::filesystem::create_symlink(std::string("/usr/lib/cups/filter/") + filter,
                                             dir_ + "/bin/filter/" + filter, ec);
         }
+        // The text filter asks fontconfig for "monospace": pin it to the face the tests read
+        // back, whatever other fonts the machine has.
+        std::filesystem::create_directories(dir_ + "/fontcache");
+        chmod((dir_ + "/fontcache").c_str(), 0777);
+        cups_test::WriteWholeFile(
+            dir_ + "/fonts.conf",
+            pdf_text::FontConfigText({pdf_text::FontFile(pdf_text::kTestMonoFamily)},
+                                     dir_ + "/fontcache"));
         cups_test::WriteWholeFile(dir_ + "/cupsd.conf", "Listen " + Socket() +
                                                             "\n"
                                                             "LogLevel warn\n"
@@ -304,11 +314,15 @@ class CupsTestServer {
                                                             "    Order deny,allow\n"
                                                             "  </Limit>\n"
                                                             "</Policy>\n");
-        std::string files = "ServerRoot " + dir_ + "\nRequestRoot " + dir_ + "/spool\nStateDir " +
-                            dir_ + "/state\nCacheDir " + dir_ + "/cache\nServerBin " + dir_ +
-                            "/bin\nErrorLog " + dir_ + "/log/error_log\nAccessLog " + dir_ +
-                            "/log/access_log\nPageLog " + dir_ + "/log/page_log\nPrintcap " + dir_ +
-                            "/printcap\nFileDevice Yes\n";
+        std::string files =
+            "ServerRoot " + dir_ + "\nRequestRoot " + dir_ + "/spool\nStateDir " + dir_ +
+            "/state\nCacheDir " + dir_ + "/cache\nServerBin " + dir_ + "/bin\nErrorLog " + dir_ +
+            "/log/error_log\nAccessLog " + dir_ + "/log/access_log\nPageLog " + dir_ +
+            "/log/page_log\nPrintcap " + dir_ +
+            "/printcap\nFileDevice Yes\n"
+            // Filters get it from here; cupsd 2.4 did not pass it on from cupsd.conf.
+            "SetEnv FONTCONFIG_FILE " +
+            dir_ + "/fonts.conf\n";
         if (geteuid() == 0) files += "SystemGroup root\n";
         cups_test::WriteWholeFile(dir_ + "/cups-files.conf", files);
 

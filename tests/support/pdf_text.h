@@ -1,12 +1,14 @@
-// Reading back the PDF a text filter made: pages and page size from pdfinfo, the lines of each
-// page from pdftotext. The filter embeds its font without a character map, so pdftotext shows
-// glyph numbers; GlyphText turns expected text into the same glyph numbers through the font's
-// own character map, so that tests compare like with like. Header only.
+// Reading back PDFs: pages and page size from pdfinfo, the lines of each page from pdftotext, the
+// fonts from pdffonts. CUPS's text filter embeds its font without a character map, so pdftotext
+// shows glyph numbers; GlyphText turns expected text into the same glyph numbers through the
+// font's own character map, so that tests compare like with like. The tests name their fonts:
+// what "monospace" means depends on the fonts a machine has. Header only.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -35,6 +37,71 @@ inline std::string Info(const std::string& pdf, const std::string& field) {
         }
     }
     return "";
+}
+
+// The face the tests draw with and read back.
+inline constexpr const char* kTestMonoFamily = "DejaVu Sans Mono";
+
+inline std::string FontFile(const std::string& family) {
+    return Run("fc-match -f '%{file}' '" + family + "'");
+}
+
+// A fontconfig file that knows only the fonts in the folders of `fontFiles`, "monospace" being
+// kTestMonoFamily; `FONTCONFIG_FILE` naming it pins what a program finds.
+inline std::string FontConfigText(const std::vector<std::string>& fontFiles,
+                                  const std::string& cacheDir) {
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+    for (const std::string& file : fontFiles) {
+        text += "  <dir>" + file.substr(0, file.rfind('/')) + "</dir>\n";
+    }
+    text += "  <cachedir>" + cacheDir + "</cachedir>\n";
+    text += std::string("  <alias><family>monospace</family><prefer><family>") + kTestMonoFamily +
+            "</family></prefer></alias>\n</fontconfig>\n";
+    return text;
+}
+
+// The pdffonts rows: name, type, embedded, subset, character map (ToUnicode).
+struct PdfFont {
+    std::string name;
+    bool embedded = false, subset = false, unicode = false;
+};
+inline std::vector<PdfFont> Fonts(const std::string& pdf) {
+    std::vector<PdfFont> fonts;
+    std::istringstream lines(Run("pdffonts '" + pdf + "' 2>/dev/null"));
+    std::string line;
+    std::getline(lines, line);  // heading
+    std::getline(lines, line);  // rule
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        // name type... encoding emb sub uni object-number generation
+        if (w.size() < 7) continue;
+        std::size_t n = w.size();
+        PdfFont font;
+        font.name = w[0].substr(std::min(w[0].find('+') + 1, w[0].size()));
+        font.embedded = w[n - 5] == "yes";
+        font.subset = w[n - 4] == "yes";
+        font.unicode = w[n - 3] == "yes";
+        fonts.push_back(font);
+    }
+    return fonts;
+}
+
+// One page as pdftotext -layout shows it, lines kept as they come.
+inline std::vector<std::string> LayoutLines(const std::string& pdf, int page) {
+    std::string n = std::to_string(page);
+    std::istringstream text(
+        Run("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\f') line.pop_back();
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) {
+        lines.pop_back();
+    }
+    return lines;
 }
 
 inline std::string TrimSpaces(std::string text) {
@@ -85,12 +152,13 @@ inline void AppendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
-// The glyph number of each character in the font the filter uses (fontconfig's monospace),
-// from the Unicode BMP subtable (format 4) of its character map.
+// The glyph number of each character in the font the filter is given (kTestMonoFamily, through
+// the test server's font configuration), from the Unicode BMP subtable (format 4) of its
+// character map.
 class GlyphMap {
   public:
     GlyphMap() {
-        std::string path = Run("fc-match -f '%{file}' monospace");
+        std::string path = FontFile(kTestMonoFamily);
         std::ifstream in(path, std::ios::binary);
         font_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         uint32_t tables = Big16(font_, 4);
