@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: "run" (the default) for building and running
-# the programs, "test" for that plus the tests (GoogleTest, libvterm, a CUPS server, the package
+# the programs (ncurses-term: the terminal types of today's emulators), "test" for that plus the tests (GoogleTest, libvterm, a CUPS server, the package
 # and man-page checkers, clang with its libFuzzer runtime for the fuzz targets).
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libcups2-dev)
+packages=(cmake g++ make pkg-config libncurses-dev libcups2-dev ncurses-term)
 if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libvterm-dev clang-format cups-daemon cups-client
              cups-bsd cups-filters poppler-utils fonts-dejavu-core dpkg-dev lintian groff-base
