@@ -111,12 +111,14 @@ The printout goes where QSPOOL_LPT1 says; unset, it is appended to LPT1.PRN.
 Environment:
   QSPOOL_LPT1         the printer, as above
   QSPOOL_LPT1_STATUS  a file whose first line is the printer status (144 ready)
-  QSPOOL              a directory holding QSCONFIG.CFG. The file is looked for
-                      here, then in $QSPOOL, $XDG_CONFIG_HOME/qspool/ (default
-                      ~/.config/qspool/), /etc/qspool/, and with no QSPOOL in /
+  QSPOOL              a directory holding QSCONFIG.CFG
+  XDG_CONFIG_HOME     its qspool/ holds your own settings (default ~/.config)
   CUPS_SERVER         the CUPS server to ask
   TMPDIR              where standard input is spooled
   TERM                the terminal's type
+
+QSCONFIG.CFG is read from the current directory, else from $QSPOOL,
+$XDG_CONFIG_HOME/qspool/, /etc/qspool/, or with QSPOOL unset from /.
 
 Keys while printing: Q or Ctrl-C quit, A abort, N drop next, P pause, V queue,
 Up/Down copies, +/- speed, O output, S sensor, U headers, D settings, H help.

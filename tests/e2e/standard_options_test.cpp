@@ -106,6 +106,7 @@ TEST(StandardOptionsTest, HelpTextsHaveTheShapeLinuxUsersRead) {
           "  QSPOOL_LPT1 ",
           "  QSPOOL_LPT1_STATUS ",
           "  QSPOOL ",
+          "  XDG_CONFIG_HOME ",
           "  TERM ",
           "Keys while printing: ",
           "Exit status: 0 "}},
