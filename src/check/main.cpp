@@ -12,15 +12,21 @@ namespace {
 constexpr std::size_t kTextMax = 255;
 
 void WriteCheckUsage() {
-    StdoutWriteLine("Usage: qscheck");
-    StdoutWriteLine(
-        "Lists the environment until an entry mentions QSPOOL, the variable that names");
-    StdoutWriteLine("the directory where qspool and qssetup look for QSCONFIG.CFG.");
-    StdoutWriteLine();
-    StdoutWriteLine("  -h, --help     Show this text");
-    StdoutWriteLine("  -V, --version  Show the version");
-    StdoutWriteLine();
-    StdoutWriteLine("See qscheck(1).");
+    StdoutWrite(R"(Usage: qscheck
+List the environment, one NAME=value a line, until an entry mentions QSPOOL,
+the variable that names a directory where qspool and qssetup look for
+QSCONFIG.CFG.
+
+  -h, --help     show this text and exit
+  -V, --version  show the version and exit
+
+Environment:
+  QSPOOL  the directory of the configuration file
+
+Exit status: always 0.
+
+See qscheck(1).
+)");
 }
 
 }  // namespace

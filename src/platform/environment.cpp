@@ -1,6 +1,9 @@
 // The process environment, read as the program's environment block.
 #include "platform/environment.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstring>
 
 extern "C" char** environ;
@@ -22,4 +25,18 @@ std::string EnvironmentValue(std::string_view name) {
         }
     }
     return {};
+}
+
+std::string UserConfigHome() {
+    std::string xdg = EnvironmentValue("XDG_CONFIG_HOME");
+    if (!xdg.empty() && xdg.front() == '/') return xdg;
+    std::string home = EnvironmentValue("HOME");
+    if (home.empty()) {
+        if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
+            home = user->pw_dir;
+        }
+    }
+    if (home.empty()) return {};
+    if (home.back() != '/') home += '/';
+    return home + ".config";
 }

@@ -357,6 +357,19 @@ bool WriteFileReplacing(std::string_view name, const void* data, std::size_t n) 
     return true;
 }
 
+bool MakeDirectories(std::string_view path) {
+    std::string target = ResolveCaseBlind(path);
+    if (target.empty()) return false;
+    if (target.back() != '/') target += '/';
+    for (size_t slash = target.find('/', 1); slash != std::string::npos;
+         slash = target.find('/', slash + 1)) {
+        std::string part = target.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat info;
+    return stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::vector<DirEntry> SearchDirectory(std::string_view spec, std::string* problem) {
     std::vector<DirEntry> found;
     std::string_view dirPart = DirectoryPart(spec);

@@ -46,6 +46,10 @@ int ReadFileRecord(std::string_view name, void* buffer, std::size_t n);
 // never leaves a short file. True on success.
 bool WriteFileReplacing(std::string_view name, const void* data, std::size_t n);
 
+// Creates the directory and any missing parents, each readable by the user alone (0700, as a
+// per-user configuration wants). True when the directory exists afterwards.
+bool MakeDirectories(std::string_view path);
+
 struct DirEntry {
     std::string Name;       // as on disk
     uint32_t FileTime = 0;  // packed DOS date (high 16 bits) and time

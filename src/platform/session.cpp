@@ -69,6 +69,7 @@ bool ConfirmHooks() {
 }
 
 [[noreturn]] void EndWithoutScreen(const std::string& why);
+void NoteSubstitutedTerminal(const std::string& why);
 
 // Console lines written before the screen is taken must reach the terminal before it is.
 class SessionDisplay : public DisplayAdapter {
@@ -80,7 +81,9 @@ class SessionDisplay : public DisplayAdapter {
             // garbled run; without a terminal at all the run goes on with the grid alone.
             checked_ = true;
             std::string why;
-            if (CheckTerminal(why) == TerminalCheck::Unusable) EndWithoutScreen(why);
+            TerminalCheck check = CheckTerminal(why);
+            if (check == TerminalCheck::Unusable) EndWithoutScreen(why);
+            if (check == TerminalCheck::Substituted) NoteSubstitutedTerminal(why);
         }
         // A termination signal during the take-over waits until the terminal counts as taken,
         // so that the handler's restore does not miss a half-taken terminal.
@@ -155,6 +158,15 @@ void EndWithoutScreen(const std::string& why) {
     ExitProgram(1);
 }
 
+// qssetup checks its terminal before the take-over checks it again: one line is enough.
+void NoteSubstitutedTerminal(const std::string& why) {
+    static bool noted = false;
+    if (noted) return;
+    noted = true;
+    StdoutFlush();
+    WriteStderrText(std::string(program_invocation_short_name) + ": " + why + "\n");
+}
+
 void HeapExhausted() {
     RuntimeError(203, "Heap overflow error");
 }
@@ -227,6 +239,9 @@ void RequireTerminal() {
     std::string why;
     switch (CheckTerminal(why)) {
         case TerminalCheck::Usable:
+            return;
+        case TerminalCheck::Substituted:
+            NoteSubstitutedTerminal(why);
             return;
         case TerminalCheck::Unusable:
             EndWithoutScreen(why);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
@@ -57,6 +58,7 @@ struct Renderer {
     bool noticeShown = false;  // the terminal was too small at the last flush
     bool utf8 = false;         // the terminal's character set can show more than ASCII
     char32_t replacement = U'?';
+    std::string termType;  // the type to start with when TERM's own entry is missing
 };
 
 Renderer gRenderer;
@@ -140,6 +142,11 @@ void SetUpColours() {
     }
 }
 
+// Null: the type TERM names.
+const char* TermType() {
+    return gRenderer.termType.empty() ? nullptr : gRenderer.termType.c_str();
+}
+
 // The terminal to draw on: standard input and output when both are one, else /dev/tty.
 bool OpenTerminal() {
     struct sigaction resize {};
@@ -148,14 +155,14 @@ bool OpenTerminal() {
     sigaction(SIGWINCH, &resize, nullptr);
     if (isatty(0) && isatty(1)) {
         StartSize size(1);
-        gRenderer.screen = newterm(nullptr, stdout, stdin);
+        gRenderer.screen = newterm(TermType(), stdout, stdin);
         gRenderer.inFd = 0;
         gRenderer.outFd = 1;
     } else {
         gRenderer.tty = std::fopen("/dev/tty", "r+");
         if (gRenderer.tty == nullptr) return false;
         StartSize size(fileno(gRenderer.tty));
-        gRenderer.screen = newterm(nullptr, gRenderer.tty, gRenderer.tty);
+        gRenderer.screen = newterm(TermType(), gRenderer.tty, gRenderer.tty);
         gRenderer.inFd = gRenderer.outFd = fileno(gRenderer.tty);
     }
     if (gRenderer.screen == nullptr && gRenderer.tty) {
@@ -305,6 +312,21 @@ bool WaitInput(int timeoutMs, const sigset_t* mask) {
     return r > 0;
 }
 
+// Emulators that follow xterm closely. Their own entries come with ncurses-term or the
+// emulator's package, which a machine reached over ssh often lacks.
+constexpr const char* kFallbackTerm = "xterm-256color";
+
+bool XtermCompatible(std::string_view term) {
+    if (term.find("xterm") != std::string_view::npos) return true;
+    for (std::string_view family : {"alacritty", "foot", "kitty", "wezterm"}) {
+        if (term == family || (term.size() > family.size() && term.starts_with(family) &&
+                               term[family.size()] == '-')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The descriptor a take-over would draw on, -1 when there is no terminal; close it after use.
 int OpenTerminalDescriptor() {
     if (isatty(0) && isatty(1)) return dup(1);
@@ -324,14 +346,23 @@ TerminalCheck CheckTerminal(std::string& why) {
     if (fd < 0) return TerminalCheck::None;
     const char* term = std::getenv("TERM");
     TerminalCheck result = TerminalCheck::Usable;
+    gRenderer.termType.clear();
     int found = 0;
     if (term == nullptr || *term == '\0') {
         why = "TERM is not set, so the terminal's type is unknown";
         result = TerminalCheck::Unusable;
     } else if (setupterm(term, fd, &found) != OK || found != 1) {
-        why = std::string("the terminal type \"") + term + "\" is unknown here";
-        result = TerminalCheck::Unusable;
-    } else {
+        if (XtermCompatible(term) && setupterm(kFallbackTerm, fd, &found) == OK && found == 1) {
+            gRenderer.termType = kFallbackTerm;
+            why = std::string("the terminal type \"") + term + "\" is unknown here; using " +
+                  kFallbackTerm;
+            result = TerminalCheck::Substituted;
+        } else {
+            why = std::string("the terminal type \"") + term + "\" is unknown here";
+            result = TerminalCheck::Unusable;
+        }
+    }
+    if (result != TerminalCheck::Unusable) {
         const char* place = tigetstr("cup");
         if (place == nullptr || place == reinterpret_cast<const char*>(-1)) {
             why = std::string("the terminal type \"") + term + "\" cannot place the cursor";

@@ -26,6 +26,8 @@ void TerminalEnd(bool saveScreen);
 bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count, char32_t& typed);
 // Whether there is a terminal to take over (standard input and output, else /dev/tty) and
 // whether its type can show the screen (known to terminfo, with cursor addressing); `why` says
-// what is wrong when it cannot. Touches nothing on the terminal.
-enum class TerminalCheck { None, Usable, Unusable };
+// what is wrong when it cannot. An xterm-like type without its own entry is Substituted:
+// the screen is then drawn as on xterm-256color, and `why` says so. Touches nothing on the
+// terminal.
+enum class TerminalCheck { None, Usable, Substituted, Unusable };
 TerminalCheck CheckTerminal(std::string& why);

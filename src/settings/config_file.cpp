@@ -2,6 +2,7 @@
 #include "settings/config_file.h"
 
 #include <string>
+#include <vector>
 
 #include "common/text.h"
 #include "platform/console.h"
@@ -97,19 +98,37 @@ void ApplyConfigRecord(const ConfigRecord& record) {
     gSettings.PageWidth = record.PageWidth;
 }
 
+std::string UserConfigDir() {
+    std::string home = UserConfigHome();
+    if (home.empty()) return {};
+    if (home.back() != '/') home += '/';
+    return home + "qspool/";
+}
+
 void FindConfigFile(const ConfigMessages& messages) {
     if (FileExists(kConfigFileName)) {
-        std::string path = ExpandPath(kConfigFileName);
+        std::string path = ResolveCaseBlind(ExpandPath(kConfigFileName));
         gRun.ConfigPath = ConfigDirLabel(path);
+        gRun.ConfigFile = path;
         ReadConfigFile(path, messages);
         return;
     }
-    std::string dir = EnvironmentValue("QSPOOL");
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    std::string path = dir + kConfigFileName;
-    if (FileExists(path)) {
+    // An empty QSPOOL stands for the root directory; it is tried last, after the places a
+    // Linux user keeps settings in.
+    std::string named = EnvironmentValue("QSPOOL");
+    if (!named.empty() && named.back() != '/') named += '/';
+    std::vector<std::string> dirs;
+    if (!named.empty()) dirs.push_back(named);
+    if (std::string user = UserConfigDir(); !user.empty()) dirs.push_back(user);
+    dirs.push_back(kSystemConfigDir);
+    if (named.empty()) dirs.push_back("/");
+    for (const std::string& dir : dirs) {
+        std::string path = dir + kConfigFileName;
+        if (!FileExists(path)) continue;
+        path = ResolveCaseBlind(path);
         ReadConfigFile(path, messages);
         gRun.ConfigPath = ConfigDirLabel(path);
+        gRun.ConfigFile = path;
         return;
     }
     StdoutWriteLine();
@@ -136,6 +155,10 @@ void ReadConfigFile(std::string_view path, const ConfigMessages& messages) {
 
 std::string ConfigDirLabel(std::string_view path) {
     std::string dir = SplitPath(path).Dir;
+    // The per-user place would not fit the field as /home/NAME/.config/qspool/.
+    std::string home = EnvironmentValue("HOME");
+    if (!home.empty() && home.back() != '/') home += '/';
+    if (home.size() > 1 && dir.starts_with(home)) dir = "~/" + dir.substr(home.size());
     if (dir.size() <= kDirLabelMax) return dir;
     return TruncateText(kDirLabelMax - 1, dir) + "+";
 }

@@ -42,6 +42,14 @@ inline constexpr ConfigMessages kSetupConfigMessages{
     "No configuration file found. Loading default values...",
     "ERROR reading config file. Loading default values..."};
 
+// The per-user place, "<XDG config home>/qspool/", which qssetup --user writes; empty when the
+// user has no home directory.
+std::string UserConfigDir();
+inline constexpr char kSystemConfigDir[] = "/etc/qspool/";
+
+// Looks in the current directory, the directory named by QSPOOL, the per-user place, the
+// system-wide place and, when QSPOOL is not set, the root directory; reads the first file found.
 void FindConfigFile(const ConfigMessages& messages = kSpoolerConfigMessages);
 void ReadConfigFile(std::string_view path, const ConfigMessages& messages = kSpoolerConfigMessages);
+// The directory part of the path, the home directory written "~", cut to 20 characters.
 std::string ConfigDirLabel(std::string_view path);

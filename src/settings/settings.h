@@ -40,6 +40,7 @@ struct RunState {
     int32_t DocumentsLeftOut = 0;  // of them, those past the queue's capacity
     std::string
         ConfigPath;  // empty when not looked for (/DM), else directory label or "None found"
+    std::string ConfigFile;  // the configuration file read, as spelt on disk; else empty
     int16_t SavedCursorRow = 1;
     int16_t SavedCursorCol = 1;
     std::array<Cell, kScreenRows * kScreenCols> ScreenSaveBuffer{};

@@ -120,19 +120,22 @@ void AskQuestions() {
 }
 
 // The bottom-line question, and on Y the file replaced as a whole.
-void AskAndSave() {
+void AskAndSave(SetupTarget target) {
     const std::array<uint8_t, kConfigRecordSize> bytes =
         EncodeConfigRecord(ConfigRecordFromSettings());
+    const std::string dir = target == SetupTarget::User ? UserConfigDir() : std::string();
+    // An existing file spelt in another case is the one the spooler finds, so replace it.
+    const std::string path = ResolveCaseBlind(dir + kConfigFileName);
     SetWindowTitle(kEdgeBottom, kJustifyCentre, kSaveQuestionAttr,
-                   FileExists(kConfigFileName) ? " Over-write existing config file ? (Y/N) "
-                                               : " Save new values ? (Y/N) ");
+                   FileExists(path) ? " Over-write existing config file ? (Y/N) "
+                                    : " Save new values ? (Y/N) ");
     SetCursorMode(kCursorHidden);
     int answer = 0;
     while (answer != 'Y' && answer != 'N') answer = std::toupper(ReadQuestionKey());
     if (answer == 'N') return;
-    // An existing file spelt in another case is the one the spooler finds, so replace it.
-    const bool saved =
-        WriteFileReplacing(ResolveCaseBlind(kConfigFileName), bytes.data(), bytes.size());
+    const bool placeReady =
+        target == SetupTarget::CurrentDirectory || (!dir.empty() && MakeDirectories(dir));
+    const bool saved = placeReady && WriteFileReplacing(path, bytes.data(), bytes.size());
     WindowWriteCentered(kResultRow, saved ? "** Successfull creation of User Config file ! **"
                                           : "** ERROR: Unable to create Config file ! **");
     Delay(2000);
@@ -194,7 +197,7 @@ int16_t AskNumber(int16_t current, int16_t low, int16_t high) {
     }
 }
 
-int RunSetup() {
+int RunSetup(SetupTarget target) {
     SetDefaults();
     gSettings.SaveScreen = 0;
     FindConfigFile(kSetupConfigMessages);
@@ -206,7 +209,7 @@ int RunSetup() {
 
     DrawSetupWindow();
     AskQuestions();
-    AskAndSave();
+    AskAndSave(target);
 
     CloseWindow();
     SetCursorMode(kCursorVisible);

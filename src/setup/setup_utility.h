@@ -12,6 +12,10 @@ uint8_t AskYesNo(uint8_t current);
 // range test; an entry outside low..high is refused with a beep and erased.
 int16_t AskNumber(int16_t current, int16_t low, int16_t high);
 
+// Where the answers are written: QSCONFIG.CFG in the current directory, or in the per-user
+// place (UserConfigDir), created when missing.
+enum class SetupTarget { CurrentDirectory, User };
+
 // The whole utility from the configuration search to the restored screen; the exit code.
 // The caller has started the session and ends the program with the code.
-int RunSetup();
+int RunSetup(SetupTarget target = SetupTarget::CurrentDirectory);

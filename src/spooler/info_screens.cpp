@@ -72,13 +72,65 @@ void WriteUsage(bool pauseBetweenPages) {
 }
 
 void WriteStandardUsage() {
-    WriteUsage(false);
-    WriteLines({
-        "   -            Read the document from standard input",
-        "   -h, --help   Show this text       -V, --version   Show the version",
-        "",
-        "See qspool(1) for the keys, the environment and the exit status.",
-    });
+    StdoutWrite(
+        R"(Usage: qspool [SWITCH]... [FILE|-]...
+Print plain-text documents one after another, each line shown on the screen.
+FILE may hold the wildcards * and ?; - (or a pipe, and no FILE) is standard
+input.
+
+Switches (not case sensitive; those of a line act before its documents):
+  /CO:N          print N copies of each document, 1-99
+  /DD+, /DD-     allow the same file in the queue more than once, or not
+  /DT+, /DT-     stamp the file name and the time of printing (Manual mode)
+  /DM            list the built-in settings and exit
+  /DC            list the configuration file's settings and place, and exit
+  /DV            DESQview mode (not available on Linux)
+  /H, /?         the program's own usage pages
+  /LM:N          left margin, 0-50 (Manual mode)
+  /OP, /OS       output to the printer and the screen (default), or screen only
+  /PH+, /PH-     ask for a page header before each copy (Manual mode)
+  /PL:N          page length in lines, 0-200; 0 means no page breaks
+  /PN+, /PN-     page-number footers (Manual mode)
+  /PS:N          printer speed in characters a second, 60-2000, for estimates
+  /PW:N          page width, 0-255
+  /S+, /S-, /SF  print sensor on, off, off
+  /SS+, /SS-     give your screen back at the end, or leave it cleared
+  /ST            test the print sensor and exit
+  /WE+, /WE-     watch the edge: cut lines at the page width
+  /WF:FILE       more switches and documents from FILE, one command line a line
+  -h, --help     show this text and exit
+  -V, --version  show the version and exit
+
+The printout goes where QSPOOL_LPT1 says; unset, it is appended to LPT1.PRN.
+  PATH           a file, appended to
+  /dev/usb/lp0   a USB or parallel printer device (/dev/lp0), its status sensed
+  |COMMAND       a shell command that reads the printout on its standard input
+  cups:QUEUE     a CUPS queue; cups: alone is the default destination
+  pdf:PATH       a PDF file
+
+Environment:
+  QSPOOL_LPT1         the printer, as above
+  QSPOOL_LPT1_STATUS  a file whose first line is the printer status (144 ready)
+  QSPOOL              a directory holding QSCONFIG.CFG
+  XDG_CONFIG_HOME     its qspool/ holds your own settings (default ~/.config)
+  CUPS_SERVER         the CUPS server to ask
+  TMPDIR              where standard input is spooled
+  TERM                the terminal's type
+
+QSCONFIG.CFG is read from the current directory, else from $QSPOOL,
+$XDG_CONFIG_HOME/qspool/, /etc/qspool/, or with QSPOOL unset from /.
+
+Keys while printing: Q or Ctrl-C quit, A abort, N drop next, P pause, V queue,
+Up/Down copies, +/- speed, O output, S sensor, U headers, D settings, H help.
+
+Exit status: 0 printed, quit or listed; 1 usage pages, sensor test, a bad
+switch, value or work file, or nothing to print; 2 a warning was written; 3-6 a
+document could not be read; 100 the configuration file is too short; 101 the
+printer file could not be written; 160 the device, command or CUPS queue
+failed; 203 out of memory.
+
+See qspool(1).
+)");
 }
 
 void ShowUsage() {
@@ -116,6 +168,8 @@ void ShowDefaults(DefaultsListing which) {
     if (which == DefaultsListing::ConfigFile) {
         if (gRun.ConfigPath == kConfigNotFound) ExitProgram(0);
         StdoutWriteLine("**  User Configuration File default values **");
+        // A file may come from any of five places: say which one holds these values.
+        if (!gRun.ConfigFile.empty()) StdoutWriteLine("Read from " + gRun.ConfigFile);
     } else {
         StdoutWriteLine("**  Quillon Default Values  ** ");
     }

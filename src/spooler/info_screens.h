@@ -3,7 +3,8 @@
 
 // The two pages of the usage text; with pauseBetweenPages a key turns the page.
 void WriteUsage(bool pauseBetweenPages);
-// --help: both pages at once, then the options every Linux command has.
+// --help: the short usage text of a Linux command (switches, printer, environment, keys,
+// exit statuses); /H and /? keep the program's own pages (WriteUsage).
 void WriteStandardUsage();
 // /H and /?: the usage text, paged on a terminal, exit code 1.
 [[noreturn]] void ShowUsage();

@@ -48,6 +48,8 @@ std::vector<std::string> BuildEnvironment(const RunOptions& options) {
         env["HOME"] = home ? home : "/tmp";
         env["TERM"] = "xterm-256color";
         env["LANG"] = "C.UTF-8";
+        // The user's own per-user configuration must not reach a test.
+        env["XDG_CONFIG_HOME"] = "/nonexistent/qspool-test-config";
     }
     for (const auto& [name, value] : options.env) env[name] = value;
     std::vector<std::string> out;

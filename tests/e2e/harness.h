@@ -18,7 +18,8 @@ using TempDir = ScratchDir;
 
 struct RunOptions {
     std::vector<std::string> args;
-    // Added to a small clean environment (PATH, HOME, TERM=xterm-256color, LANG=C.UTF-8).
+    // Added to a small clean environment (PATH, HOME, TERM=xterm-256color, LANG=C.UTF-8,
+    // XDG_CONFIG_HOME where no configuration lies).
     std::map<std::string, std::string> env;
     // Replaces the whole environment when set (for qscheck).
     bool exactEnv = false;

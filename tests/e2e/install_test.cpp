@@ -115,6 +115,8 @@ TEST(InstallTest, DebianPackageStatesItsDependenciesPassesLintianAndRunsFromAScr
     ShellResult depends = Shell("dpkg-deb -f " + Quoted(deb) + " Depends");
     EXPECT_NE(depends.output.find("libncursesw6"), std::string::npos) << depends.output;
     EXPECT_NE(depends.output.find("libcups2"), std::string::npos) << depends.output;
+    // The terminal types of today's emulators.
+    EXPECT_EQ(Shell("dpkg-deb -f " + Quoted(deb) + " Recommends").output, "ncurses-term\n");
 
     ShellResult lintian = Shell("lintian --fail-on error " + Quoted(deb));
     EXPECT_EQ(lintian.exitCode, 0) << lintian.output;

@@ -142,6 +142,54 @@ TEST(SetupProgram, FileFoundThroughQspoolIsProposedAndTheAnswersGoToTheCurrentDi
     }
 }
 
+// --user writes to ~/.config/qspool/ (XDG_CONFIG_HOME unset), creating both folders for the
+// user alone; the next run finds the file there, shows where, and the spooler reads it.
+TEST(SetupProgram, UserSwitchWritesThePerUserPlaceAndTheNextRunFindsIt) {
+    TempDir cwd, home, emptyQspoolDir;
+    RunOptions options = Options(cwd, emptyQspoolDir);
+    options.args = {"--user"};
+    options.env["HOME"] = home.path();
+    options.env["XDG_CONFIG_HOME"] = "";
+    {
+        TerminalSession session(QSSETUP_BIN, options);
+        WaitForFirstQuestion(session);
+        session.SendText(kKeepEverything);
+        ASSERT_TRUE(session.WaitForText(" Save new values ? (Y/N) ")) << DescribeScreen(session);
+        session.SendText("y");
+        ASSERT_TRUE(session.WaitForText("** Successfull creation of User Config file ! **"))
+            << DescribeScreen(session);
+        ExpectEndedCleanly(session);
+    }
+    EXPECT_EQ(home.Read(".config/qspool/QSCONFIG.CFG"), kSetupDefaults);
+    ExpectOnlyFiles(cwd, {});
+    for (const char* dir : {".config", ".config/qspool"}) {
+        EXPECT_EQ(std::filesystem::status(home.File(dir)).permissions(),
+                  std::filesystem::perms::owner_all)
+            << dir;
+    }
+
+    {
+        TerminalSession session(QSSETUP_BIN, options);
+        ASSERT_TRUE(session.WaitForText("Using Config File: ~/.config/qspool/"))
+            << DescribeScreen(session);
+        session.SendText("n" + kKeepEverything.substr(1));  // sensor off, then not saved
+        ASSERT_TRUE(session.WaitForText(" Over-write existing config file ? (Y/N) "))
+            << DescribeScreen(session);
+        session.SendText("n");
+        ExpectEndedCleanly(session);
+    }
+    EXPECT_EQ(home.Read(".config/qspool/QSCONFIG.CFG"), kSetupDefaults);
+    ExpectOnlyFiles(cwd, {});
+
+    options.args = {"/DC"};
+    ConsoleResult result = RunConsoleProgram(QSPOOL_BIN, options);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Read from " + home.File(".config/qspool/QSCONFIG.CFG") + "\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Print sensor on        = Yes"), std::string::npos);
+}
+
 TEST(SetupProgram, ExistingFileIsKeptOnNAndReplacedOnY) {
     TempDir cwd, emptyQspoolDir;
     cwd.Write("QSCONFIG.CFG", kOlderFile);

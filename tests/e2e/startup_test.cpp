@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ const std::string kUserListing =
     "Watch edge for runoff  = No \n\n"
     "Page length set to     = 250\nPrinter CPS set to     = 600\n"
     "Page width set to      = 132\nLeft margin set to     = 10\n\n";
+
+// kUserListing as /DC writes it for the file it read.
+std::string UserListingFrom(const std::string& file) {
+    std::string listing = kUserListing;
+    listing.insert(listing.find('\n', 1) + 1, "Read from " + file + "\n");
+    return listing;
+}
 
 const std::string kUsagePage1 =
     "Quillon version 4.0\n"
@@ -132,10 +140,11 @@ TEST_F(StartupTest, ListingsShowTheSettingsAsTheSwitchFindsThem) {
          "Watch edge for runoff  = No \n\n"
          "Page length set to     = 100\nPrinter CPS set to     = 160\n"
          "Page width set to      = 80\nLeft margin set to     = 0\n\n"},
-        {{"/DC"}, kUserListing},
+        {{"/DC"}, UserListingFrom(cwd.File("QSCONFIG.CFG"))},
         // A directory called dm in a work file's path is no /DM: the file is read.
-        {{"/WF:" + cwd.path() + "/dm/jobs"}, "\nLoading work file. " + kUserListing},
-        {{"/WF:./dm/jobs"}, "\nLoading work file. " + kUserListing},
+        {{"/WF:" + cwd.path() + "/dm/jobs"},
+         "\nLoading work file. " + UserListingFrom(cwd.File("QSCONFIG.CFG"))},
+        {{"/WF:./dm/jobs"}, "\nLoading work file. " + UserListingFrom(cwd.File("QSCONFIG.CFG"))},
         // The file is not read because of /DM, so /DC lists the start values under its heading.
         {{"/DC", "/DM"},
          "\n**  User Configuration File default values **" +
@@ -162,9 +171,53 @@ TEST_F(StartupTest, ConfigFileFromTheQspoolDirectory) {
     std::remove(cwd.File("QSCONFIG.CFG").c_str());
     elsewhere.Write("qsconfig.cfg", kUserConfig);
     ConsoleResult result = Run({"/DC"});
-    EXPECT_NE(result.output.find("Page width set to      = 132\n"), std::string::npos)
-        << result.output;
+    EXPECT_EQ(result.output, UserListingFrom(elsewhere.File("qsconfig.cfg"))) << result.output;
     EXPECT_EQ(result.exitCode, 0);
+}
+
+// The per-user place comes after the current directory and QSPOOL's; found there, the run
+// starts without the not-found pause, and /DC says where the values came from.
+TEST_F(StartupTest, ConfigFileFromTheUserConfigDirectory) {
+    std::remove(cwd.File("QSCONFIG.CFG").c_str());
+    TempDir config;
+    config.Write("qspool/QSCONFIG.CFG", kUserConfig);
+    const std::string userFile = config.File("qspool/QSCONFIG.CFG");
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::string file;
+    } cases[] = {
+        {"XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", config.path()}}, userFile},
+        {"HOME/.config without XDG_CONFIG_HOME",
+         {{"XDG_CONFIG_HOME", ""}, {"HOME", elsewhere.path()}},
+         elsewhere.File(".config/qspool/QSCONFIG.CFG")},
+        {"QSPOOL's directory first",
+         {{"XDG_CONFIG_HOME", config.path()}, {"QSPOOL", elsewhere.path() + "/qs"}},
+         elsewhere.File("qs/QSCONFIG.CFG")},
+    };
+    elsewhere.Write(".config/qspool/QSCONFIG.CFG", kUserConfig);
+    elsewhere.Write("qs/QSCONFIG.CFG", kUserConfig);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options = Options({"/DC"});
+        for (const auto& [name, value] : c.env) options.env[name] = value;
+        ConsoleResult result = RunConsoleProgram(QSPOOL_BIN, options);
+        EXPECT_EQ(result.output, UserListingFrom(c.file));
+        EXPECT_EQ(result.exitCode, 0);
+    }
+
+    // A run that prints: no "No configuration file found..." and no pause, the file's values.
+    cwd.Write("DOC.TXT", "one line\n");
+    RunOptions options = Options({"DOC.TXT"});
+    options.env["XDG_CONFIG_HOME"] = config.path();
+    options.separateErrors = true;
+    ConsoleResult result = RunConsoleProgram(QSPOOL_BIN, options);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output.find("No configuration file"), std::string::npos) << result.output;
+    // Left margin 10 from the file.
+    EXPECT_NE(cwd.Read("printer.out").find("\n" + std::string(10, ' ') + "one line\r\n"),
+              std::string::npos)
+        << cwd.Read("printer.out");
 }
 
 // Piped, the usage text has no pages to turn: nothing waits for a key, and no input is read.

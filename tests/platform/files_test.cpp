@@ -142,6 +142,25 @@ TEST(FileExistsTest, OnlyRegularFilesThatOpenForReading) {
     EXPECT_EQ(AsOrdinaryUser([&] { return FileExists(dir / "readonly") ? 1 : 0; }), 1);
 }
 
+// Missing parents are made for the user alone; an existing folder (in another case too) is
+// used as it is; a file in the way fails.
+TEST(MakeDirectoriesTest, CreatesMissingFoldersPrivately) {
+    ScratchDir dir;
+    dir.Write("Config/keep", "");
+    dir.Write("plain", "");
+    ASSERT_TRUE(MakeDirectories(dir.File("new/inner/qspool/")));
+    for (const char* made : {"new", "new/inner", "new/inner/qspool"}) {
+        EXPECT_EQ(std::filesystem::status(dir.File(made)).permissions(),
+                  std::filesystem::perms::owner_all)
+            << made;
+    }
+    EXPECT_TRUE(MakeDirectories(dir.File("new/inner/qspool")));
+    EXPECT_TRUE(MakeDirectories(dir.File("config/qspool")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("Config/qspool")));
+    EXPECT_FALSE(MakeDirectories(dir.File("plain/qspool")));
+    EXPECT_FALSE(MakeDirectories(dir.File("plain")));
+}
+
 TEST(RecordFiles, ReadExactlyOneRecord) {
     ScratchDir dir;
     dir.Write("twenty", "ABCDEFGHIJKLMNOPQRST");

@@ -42,10 +42,13 @@ class ConfigFileTest : public ::testing::Test {
     void SetUp() override {
         SetDefaults();
         unsetenv("QSPOOL");
+        // The per-user place, empty unless a test fills it; the user's own stays out.
+        setenv("XDG_CONFIG_HOME", cwd.File("xdg").c_str(), 1);
         testing::internal::CaptureStdout();
     }
     void TearDown() override {
         unsetenv("QSPOOL");
+        unsetenv("XDG_CONFIG_HOME");
         Output();
     }
     std::string Output() {
@@ -115,6 +118,50 @@ TEST_F(ConfigFileTest, QspoolDirectoryFoundCaseBlindWithOrWithoutSlash) {
     }
     EXPECT_EQ(gRun.ConfigPath, label);
     EXPECT_EQ(Output(), "");
+}
+
+// Current directory, QSPOOL's directory, then the per-user place: each found only when the
+// places before it hold no file.
+TEST_F(ConfigFileTest, SearchOrderEndsWithThePerUserPlace) {
+    std::string user =
+        cwd.Write("xdg/qspool/QSCONFIG.CFG", AsFile(EncodeConfigRecord(Distinct(55))));
+    EXPECT_EQ(UserConfigDir(), cwd.path() + "/xdg/qspool/");
+    FindConfigFile();
+    EXPECT_EQ(gSettings.PageLength, 55);
+    EXPECT_EQ(gRun.ConfigFile, user);
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(fakes.clock.SleptMs, 0);
+
+    std::string named = cwd.Write("named/QSCONFIG.CFG", AsFile(EncodeConfigRecord(Distinct(66))));
+    setenv("QSPOOL", (cwd.path() + "/named").c_str(), 1);
+    FindConfigFile();
+    EXPECT_EQ(gSettings.PageLength, 66);
+    EXPECT_EQ(gRun.ConfigFile, named);
+}
+
+TEST_F(ConfigFileTest, PerUserPlaceFollowsXdgConfigHomeElseHome) {
+    const std::string home = cwd.path();
+    const char* savedHome = getenv("HOME");
+    const std::string oldHome = savedHome ? savedHome : "";
+    setenv("HOME", home.c_str(), 1);
+    const struct {
+        const char* xdg;
+        std::string dir;
+    } cases[] = {
+        {"/xdg/place", "/xdg/place/qspool/"},
+        {"", home + "/.config/qspool/"},
+        {"relative/not/used", home + "/.config/qspool/"},
+    };
+    for (const auto& c : cases) {
+        setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        EXPECT_EQ(UserConfigDir(), c.dir) << c.xdg;
+    }
+    // The label writes the home directory as ~, so the per-user place fits its field.
+    EXPECT_EQ(ConfigDirLabel(home + "/.config/qspool/QSCONFIG.CFG"), "~/.config/qspool/");
+    EXPECT_EQ(ConfigDirLabel(home + "/QSCONFIG.CFG"), "~/");
+    // A sibling whose name merely starts like the home directory is not inside it.
+    EXPECT_EQ(ConfigDirLabel(home + "x/QSCONFIG.CFG").front(), '/');
+    setenv("HOME", oldHome.c_str(), 1);
 }
 
 TEST_F(ConfigFileTest, NoFileAnywhereKeepsTheDefaultsAfterAPause) {

@@ -209,10 +209,13 @@ class SetupRunTest : public ::testing::Test {
         std::filesystem::current_path(work);
         // The search then looks in an empty directory instead of the root.
         setenv("QSPOOL", (work / "empty").c_str(), 1);
+        // And not in the user's own per-user place.
+        setenv("XDG_CONFIG_HOME", (work / "empty").c_str(), 1);
         SetKeySource(&keys);
     }
     void TearDown() override {
         unsetenv("QSPOOL");
+        unsetenv("XDG_CONFIG_HOME");
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(work);
     }
