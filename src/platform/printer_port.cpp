@@ -109,6 +109,9 @@ class SystemPort : public PrinterPort {
     std::string errText_;
     int waitStatus_ = -1;
     bool locked_ = false;
+    bool openTried_ = false;
+    // Whether Open would succeed, asked without creating the file or starting the command.
+    bool CouldOpen() const;
     void ReadErrors(int waitMs);
     void WaitForCommand(int limitMs);
 };
@@ -213,6 +216,7 @@ void SystemPort::Unlock() {
 }
 
 void SystemPort::Open() {
+    openTried_ = true;
     openErrno_ = 0;
     locked_ = false;
     switch (kind_) {
@@ -289,6 +293,17 @@ void SystemPort::StartCommand() {
     child_ = pid;
 }
 
+bool SystemPort::CouldOpen() const {
+    if (kind_ == PortKind::Command) return true;
+    struct stat st;
+    if (stat(name_.c_str(), &st) == 0)
+        return !S_ISDIR(st.st_mode) && access(name_.c_str(), W_OK) == 0;
+    if (errno != ENOENT) return false;
+    std::size_t slash = name_.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name_.substr(0, slash);
+    return access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 bool SystemPort::FileIdentity(uint64_t& device, uint64_t& inode) const {
     if (kind_ == PortKind::Command) return false;
     struct stat st;
@@ -301,6 +316,9 @@ bool SystemPort::FileIdentity(uint64_t& device, uint64_t& inode) const {
 uint8_t SystemPort::Status() {
     // A file or a command always reads ready: nothing to ask, nothing to flush.
     if (panel_.empty() && fd_ >= 0 && kind_ != PortKind::Device) return kPrinterNoStatus;
+    if (panel_.empty() && !openTried_ && kind_ != PortKind::Device) {
+        return CouldOpen() ? kPrinterNoStatus : kPrinterIoErrorStatus;
+    }
     long long now = MonotonicMs();
     if (statusValid_ && now - statusAtMs_ < kStatusReuseMs) return status_;
     status_ = QueryStatus();
@@ -438,9 +456,30 @@ SystemPort* volatile gSignalPort = nullptr;  // gOpened when it is a SystemPort
 PrinterPort* gOverride = nullptr;
 bool gInDocument = false;
 
+// The port QSPOOL_LPT1 names (LPT1.PRN unset). Opened only when `open`, or when it is a device:
+// opening one creates nothing, and its status needs it.
+PrinterPort* NewPrinterPort(bool open) {
+    std::string name = EnvironmentValue("QSPOOL_LPT1");
+    if (name.starts_with("cups:")) return OpenCupsPrinter(std::string_view(name).substr(5));
+    PortKind kind = PortKind::File;
+    if (name.empty()) {
+        name = "LPT1.PRN";
+    } else if (name[0] == '|') {
+        kind = PortKind::Command;
+    } else {
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) kind = PortKind::Device;
+    }
+    auto* port = new SystemPort(kind, name, EnvironmentValue("QSPOOL_LPT1_STATUS"));
+    if (open || kind == PortKind::Device) port->Open();
+    return port;
+}
+
+// Before OpenPrinterPort the named port answers for its name, its file and its status, with no
+// file created and no command started.
 PrinterPort& ActivePort() {
     if (gOverride != nullptr) return *gOverride;
-    if (gOpened == nullptr) gOpened = new SystemPort(PortKind::File, "LPT1", "");  // never opened
+    if (gOpened == nullptr) gOpened = NewPrinterPort(false);
     return *gOpened;
 }
 
@@ -476,24 +515,8 @@ void OpenPrinterPort() {
         delete gOpened;
         gOpened = nullptr;
     }
-    std::string name = EnvironmentValue("QSPOOL_LPT1");
-    if (name.starts_with("cups:")) {
-        gOpened = OpenCupsPrinter(std::string_view(name).substr(5));
-        return;
-    }
-    PortKind kind = PortKind::File;
-    if (name.empty()) {
-        name = "LPT1.PRN";
-    } else if (name[0] == '|') {
-        kind = PortKind::Command;
-    } else {
-        struct stat st;
-        if (stat(name.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) kind = PortKind::Device;
-    }
-    auto* port = new SystemPort(kind, name, EnvironmentValue("QSPOOL_LPT1_STATUS"));
-    port->Open();
-    gOpened = port;
-    gSignalPort = port;
+    gOpened = NewPrinterPort(true);
+    gSignalPort = dynamic_cast<SystemPort*>(gOpened);
 }
 
 void SetPrinterPort(PrinterPort* port) {

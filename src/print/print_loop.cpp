@@ -228,7 +228,7 @@ bool PageLineBookkeeping(RunState& run, Settings& settings) {
         run.PagesLeft -= 1;
         if (run.PagesLeft < 1) run.PagesLeft = 1;
         ShowPagesLeft(run.PagesLeft);
-        if (settings.OutputToPrinter) PrinterFormFeed();
+        if (settings.OutputToPrinter) PrinterFormFeed(run);
         run.PageLines = 0;
         if (run.HeadersActive) HeaderBlock(run, settings);
     }
@@ -384,8 +384,10 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
     PrinterFlush();
     Delay(kCopyEndPauseMs);
     if (gSettings.OutputToPrinter && gRun.OutputLines > 0) {
-        PrinterFormFeed();
-        gRun.PagesPrinted += gRun.PageCounter + 1;  // the pages broken and the one just ended
+        // A copy that ended with its own form feed has its last page counted already.
+        bool lastPageOpen = gRun.PrinterAtSheetTop == 0;
+        PrinterFormFeed(gRun);
+        gRun.PagesPrinted += gRun.PageCounter + (lastPageOpen ? 1 : 0);
     }
     PrinterFlush();
     WindowClear();

@@ -81,10 +81,12 @@ struct RunState {
     int64_t AdjustedLines = 0;
 
     // What the run did, for the closing summary.
-    int32_t DocumentsPrinted = 0;    // every copy printed to its end
-    int32_t DocumentsAborted = 0;    // key A
-    int32_t DocumentsRemoved = 0;    // key N: deleted from the queue before their turn
-    int64_t PagesPrinted = 0;        // pages sent to the printer, all copies
+    int32_t DocumentsPrinted = 0;  // every copy printed to its end
+    int32_t DocumentsAborted = 0;  // key A
+    int32_t DocumentsRemoved = 0;  // key N: deleted from the queue before their turn
+    int64_t PagesPrinted = 0;      // pages sent to the printer, all copies
+    // The last bytes sent ended with a form feed: a page break now would eject a blank sheet.
+    uint8_t PrinterAtSheetTop = 0;
     uint8_t DocumentUnfinished = 0;  // a document was taken and its copies are not done
 };
 

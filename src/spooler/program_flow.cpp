@@ -67,6 +67,10 @@ void QueueStandardInput(bool named) {
     if (named || input.Size > 0) QueueCommandLineDocument(input.Path);
 }
 
+// The printer is opened (its file created, its command started) only for the first document
+// that prints: a run that prints nothing leaves nothing behind.
+bool gPrinterToOpen = false;
+
 }  // namespace
 
 int RunSpooler(int argc, char** argv) {
@@ -74,7 +78,7 @@ int RunSpooler(int argc, char** argv) {
     InitPrinterSensor();
     SetDefaults();
     InitQueue();
-    OpenPrinterPort();
+    gPrinterToOpen = true;
     ResetPrintCounters();
 
     // Each argument is one word, as the shell passed it.
@@ -125,6 +129,10 @@ int RunSpooler(int argc, char** argv) {
 void PrintQueuedDocument() {
     gRun.DocumentUnfinished = 1;
     ScanDocument(PollScanKey);
+    if (gPrinterToOpen && gRun.AbortRequested == 0) {
+        gPrinterToOpen = false;
+        OpenPrinterPort();
+    }
     // All copies of a document form one job on ports that send jobs.
     PrinterBeginDocument(gRun.DocumentName.c_str());
     bool aborted = false;
