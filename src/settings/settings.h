@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/encoding_check.h"
 #include "platform/kit/cp437.h"
 #include "platform/kit/kit.h"
 
@@ -52,7 +53,8 @@ struct RunState {
     std::string DocumentSizeText;
     std::string DocumentDateText = std::string(9, ' ');
     double PrintTimeEstimate = 0;
-    TextEncoding DocumentEncoding = TextEncoding::Cp437;  // decided by the scan
+    TextEncoding DocumentEncoding = TextEncoding::Cp437;           // decided by the scan
+    EncodingChoice DocumentEncodingChoice = EncodingChoice::Auto;  // QSPOOL_ENCODING
 
     // The document waiting next.
     std::string NextName;

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding_check.h"
 #include "common/text.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/kit/kit.h"
 #include "platform/printer_port.h"
@@ -67,6 +69,16 @@ void QueueStandardInput(bool named) {
     if (named || input.Size > 0) QueueCommandLineDocument(input.Path);
 }
 
+// QSPOOL_ENCODING, checked before anything is queued: a misspelt name must not print every
+// document in a guessed encoding.
+void ApplyEncodingVariable() {
+    std::string value = EnvironmentValue("QSPOOL_ENCODING");
+    if (value.empty() || ParseEncodingChoice(value, gRun.DocumentEncodingChoice)) return;
+    StderrWarning("QSPOOL_ENCODING",
+                  "Unknown encoding \"" + value + "\" (auto, utf-8, cp437 or latin1)");
+    ExitProgram(1);
+}
+
 // The printer is opened (its file created, its command started) only for the first document
 // that prints: a run that prints nothing leaves nothing behind.
 bool gPrinterToOpen = false;
@@ -79,6 +91,7 @@ int RunSpooler(int argc, char** argv) {
     SetDefaults();
     InitQueue();
     gPrinterToOpen = true;
+    ApplyEncodingVariable();
     ResetPrintCounters();
 
     // Each argument is one word, as the shell passed it.
