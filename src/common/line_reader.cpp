@@ -80,6 +80,7 @@ bool TakeWholeLine(LineReader& reader, std::string_view& line) {
     if (std::memchr(data, kCr, end) != nullptr) return false;
     line = std::string_view(data, end);
     Consume(reader, static_cast<uint16_t>(end + 1));
+    reader.LineCut = false;
     return true;
 }
 
@@ -111,6 +112,7 @@ uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
             if (code != kReaderDone) {
                 if (!started) return code;
                 reader.Unread = 0;
+                reader.LineCut = false;
                 return kReaderDone;  // the last line, without a line end
             }
         }
@@ -136,12 +138,14 @@ uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
                 // A full line with more to come: the rest is the next line, nothing is dropped.
                 line.append(data, cut);
                 Consume(reader, static_cast<uint16_t>(cut));
+                reader.LineCut = true;
                 return kReaderDone;
             }
             line.append(data, end);
             if (end < reader.Unread) {
                 reader.LfPending = static_cast<uint8_t>(data[end]) == kCr;
                 Consume(reader, static_cast<uint16_t>(end + 1));
+                reader.LineCut = false;
                 return kReaderDone;
             }
             Consume(reader, static_cast<uint16_t>(end));
@@ -159,12 +163,14 @@ uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
             line.append(data, end);
             reader.LfPending = cr != nullptr;
             Consume(reader, static_cast<uint16_t>(end + 1));
+            reader.LineCut = false;
             return kReaderDone;
         }
         if (window == room + 1) {
             // A full line with more to come: the rest is the next line, nothing is dropped.
             line.append(data, room);
             Consume(reader, static_cast<uint16_t>(room));
+            reader.LineCut = true;
             return kReaderDone;
         }
         line.append(data, window);

@@ -26,6 +26,9 @@ struct LineReader {
     uint64_t Limit = UINT64_MAX;  // the file ends here for the reader, however long it grows
     // How lines are measured; set after ReaderOpen. UTF-8 lines hold up to 255 characters.
     TextEncoding Encoding = TextEncoding::Cp437;
+    // The last line was cut at its full length and goes on in the next; false when it ended at
+    // a line end or at the end of the file.
+    bool LineCut = false;
 };
 
 inline constexpr uint16_t kLineMax = 255;

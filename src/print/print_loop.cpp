@@ -228,7 +228,7 @@ bool PageLineBookkeeping(RunState& run, Settings& settings) {
         run.PagesLeft -= 1;
         if (run.PagesLeft < 1) run.PagesLeft = 1;
         ShowPagesLeft(run.PagesLeft);
-        if (settings.OutputToPrinter) PrinterFormFeed();
+        if (settings.OutputToPrinter) PrinterFormFeed(run);
         run.PageLines = 0;
         if (run.HeadersActive) HeaderBlock(run, settings);
     }
@@ -275,9 +275,9 @@ void ScanDocument(CommandPoll pollKeys) {
     while (!gRun.AbortRequested && ReaderReadLineView(reader, line, spill) == kReaderDone) {
         CountScannedLine(line);
         CheckEncoding(encoding, line);
-        // A full-length line may have been cut by the reader in the middle of a character; any
-        // other line ended at a line end, which no character may straddle.
-        if (line.size() < kLineMax) CheckEncoding(encoding, "\n");
+        // A line the reader cut at its full length may end inside a character that the next
+        // line finishes; any other line ended at a line end, which no character may straddle.
+        if (!reader.LineCut) CheckEncoding(encoding, "\n");
         if (reader.FileOffset != blockEnd) {
             blockEnd = reader.FileOffset;
             ShowScanProgress(blockEnd);
@@ -287,7 +287,7 @@ void ScanDocument(CommandPoll pollKeys) {
     }
     gScannedBytes = reader.FileOffset;
     ReaderClose(reader);
-    gRun.DocumentEncoding = DecidedEncoding(encoding);
+    gRun.DocumentEncoding = ChosenEncoding(gRun.DocumentEncodingChoice, encoding);
     if (gShownPercent >= 0) {
         // The copy starts from the blank field, as after the previous copy.
         WriteStatusField(kPercentField, 0, "   ");
@@ -384,8 +384,10 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
     PrinterFlush();
     Delay(kCopyEndPauseMs);
     if (gSettings.OutputToPrinter && gRun.OutputLines > 0) {
-        PrinterFormFeed();
-        gRun.PagesPrinted += gRun.PageCounter + 1;  // the pages broken and the one just ended
+        // A copy that ended with its own form feed has its last page counted already.
+        bool lastPageOpen = gRun.PrinterAtSheetTop == 0;
+        PrinterFormFeed(gRun);
+        gRun.PagesPrinted += gRun.PageCounter + (lastPageOpen ? 1 : 0);
     }
     PrinterFlush();
     WindowClear();

@@ -34,6 +34,8 @@ constexpr int kLockRetryMs = 100;
 void SendLine(std::string_view line, RunState& run) {
     PrinterWriteLine(line);
     ++run.OutputLines;
+    // The line end after a form feed only moves down the new sheet; it prints nothing there.
+    run.PrinterAtSheetTop = !line.empty() && line.back() == '\f';
 }
 
 void Tone(int hz, int ms, bool tones) {
@@ -200,7 +202,8 @@ void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs) {
     }
 }
 
-void PrinterFormFeed() {
-    if (!TryLockPrinter()) return;  // as in PrintLine
+void PrinterFormFeed(RunState& run) {
+    if (run.PrinterAtSheetTop || !TryLockPrinter()) return;  // the lock: as in PrintLine
     PrinterWritePageBreak();
+    run.PrinterAtSheetTop = 1;
 }

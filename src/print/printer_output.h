@@ -24,5 +24,5 @@ void PrintLine(std::string& line, RunState& run, Settings& settings);
 void AwaitPrinter(RunState& run, Settings& settings, void (*pollCommands)());
 void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settings);
 void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs);
-// The three bytes 12, 13, 10, tested.
-void PrinterFormFeed();
+// The three bytes 12, 13, 10, tested; nothing when the printer is already at the top of a sheet.
+void PrinterFormFeed(RunState& run);

@@ -29,6 +29,7 @@ class CommandPrinter : public DescriptorPort {
     }
     // Its destination is unknown to us; it queues what it gets itself.
     bool TryLock() override { return true; }
+    bool CouldOpen() const override { return true; }
     bool FileIdentity(uint64_t& /*device*/, uint64_t& /*inode*/) const override { return false; }
     // A command that fails counts as a failed write, since its output may not have reached
     // the printer.
@@ -175,7 +176,5 @@ std::string CommandPrinter::FailureDetail() {
 }  // namespace
 
 std::unique_ptr<PrinterPort> OpenCommandPrinter(std::string_view name, const std::string& panel) {
-    auto port = std::make_unique<CommandPrinter>(std::string(name), panel);
-    port->Open();
-    return port;
+    return std::make_unique<CommandPrinter>(std::string(name), panel);
 }

@@ -103,6 +103,7 @@ void QueueFileSpec(std::string_view spec, int16_t pageWidth) {
         entry.FileSize = file.FileSize;
         entry.Device = file.Device;
         entry.Inode = file.Inode;
+        entry.Copies = gSettings.Copies;
         entry.PageLength = gSettings.PageLength;
         entry.PageWidth = pageWidth;
         entry.LeftMargin = gSettings.LeftMargin;
@@ -139,6 +140,7 @@ void TakeNextDocument() {
     gRun.DocumentSizeText = SizeFieldText(entry.FileSize, 8);
     gRun.DocumentDateText = FileDateText(entry.FileTime);
 
+    gSettings.Copies = entry.Copies;
     gSettings.PageLength = entry.PageLength;
     gSettings.PageWidth = entry.PageWidth;
     gSettings.LeftMargin = entry.LeftMargin;
@@ -157,6 +159,7 @@ void TakeNextDocument() {
                      nameEncoding);
     WriteStatusField(kDocumentSizeField, PadRight(gRun.DocumentSizeText, 8, ' '));
     WriteStatusField(kDocumentDateField, gRun.DocumentDateText);
+    WriteStatusField(kCopiesField, PadRight(IntText(gSettings.Copies), 2, ' '));
 }
 
 void DropNextDocument() {

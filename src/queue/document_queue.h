@@ -19,6 +19,7 @@ struct QueueEntry {
     char Name[kQueueTextMax + 1] = {};
     uint64_t Device = 0;  // with Inode, the file's identity: the duplicate test
     uint64_t Inode = 0;
+    int16_t Copies = 1;
     int16_t PageLength = 0;
     int16_t PageWidth = 0;
     int16_t LeftMargin = 0;

@@ -9,6 +9,8 @@
 #include "common/text_width.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/unicode.h"
+#include "platform/speaker.h"
 #include "settings/settings.h"
 
 namespace {
@@ -88,12 +90,16 @@ std::string EnterNewPageHeader(const std::string& stored) {
             continue;
         } else {
             std::string piece;
+            int byte =
+                encoding == TextEncoding::Cp437 ? key.Code : UnicodeToByte(key.Char, encoding);
             if (encoding == TextEncoding::Utf8) {
                 AppendUtf8(piece, key.Char);
-            } else if (key.Code != kNoPcCode) {
-                piece.push_back(static_cast<char>(key.Code));
+            } else if (byte >= 0) {
+                piece.push_back(static_cast<char>(byte));
             } else {
-                continue;  // a character code page 437 lacks
+                // A character the document's encoding lacks could not be printed: say so now.
+                Beep();
+                continue;
             }
             ConsoleWrite(piece, encoding);
             text += piece;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/encoding_check.h"
 #include "platform/kit/cp437.h"
 #include "platform/kit/kit.h"
 
@@ -53,7 +54,8 @@ struct RunState {
     std::string DocumentSizeText;
     std::string DocumentDateText = std::string(9, ' ');
     double PrintTimeEstimate = 0;
-    TextEncoding DocumentEncoding = TextEncoding::Cp437;  // decided by the scan
+    TextEncoding DocumentEncoding = TextEncoding::Cp437;           // decided by the scan
+    EncodingChoice DocumentEncodingChoice = EncodingChoice::Auto;  // QSPOOL_ENCODING
 
     // The document waiting next.
     std::string NextName;
@@ -82,10 +84,12 @@ struct RunState {
     int64_t AdjustedLines = 0;
 
     // What the run did, for the closing summary.
-    int32_t DocumentsPrinted = 0;    // every copy printed to its end
-    int32_t DocumentsAborted = 0;    // key A
-    int32_t DocumentsRemoved = 0;    // key N: deleted from the queue before their turn
-    int64_t PagesPrinted = 0;        // pages sent to the printer, all copies
+    int32_t DocumentsPrinted = 0;  // every copy printed to its end
+    int32_t DocumentsAborted = 0;  // key A
+    int32_t DocumentsRemoved = 0;  // key N: deleted from the queue before their turn
+    int64_t PagesPrinted = 0;      // pages sent to the printer, all copies
+    // The last bytes sent ended with a form feed: a page break now would eject a blank sheet.
+    uint8_t PrinterAtSheetTop = 0;
     uint8_t DocumentUnfinished = 0;  // a document was taken and its copies are not done
 };
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding_check.h"
 #include "common/text.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/kit/kit.h"
 #include "platform/session.h"
@@ -67,6 +69,20 @@ void QueueStandardInput(bool named) {
     if (named || input.Size > 0) QueueCommandLineDocument(input.Path);
 }
 
+// QSPOOL_ENCODING, checked before anything is queued: a misspelt name must not print every
+// document in a guessed encoding.
+void ApplyEncodingVariable() {
+    std::string value = EnvironmentValue("QSPOOL_ENCODING");
+    if (value.empty() || ParseEncodingChoice(value, gRun.DocumentEncodingChoice)) return;
+    StderrWarning("QSPOOL_ENCODING",
+                  "Unknown encoding \"" + value + "\" (auto, utf-8, cp437 or latin1)");
+    ExitProgram(1);
+}
+
+// The printer is opened (its file created, its command started) only for the first document
+// that prints: a run that prints nothing leaves nothing behind.
+bool gPrinterToOpen = false;
+
 }  // namespace
 
 int RunSpooler(int argc, char** argv) {
@@ -74,7 +90,8 @@ int RunSpooler(int argc, char** argv) {
     InitPrinterSensor();
     SetDefaults();
     InitQueue();
-    OpenPrinterPort();
+    gPrinterToOpen = true;
+    ApplyEncodingVariable();
     ResetPrintCounters();
 
     // Each argument is one word, as the shell passed it.
@@ -125,6 +142,10 @@ int RunSpooler(int argc, char** argv) {
 void PrintQueuedDocument() {
     gRun.DocumentUnfinished = 1;
     ScanDocument(PollScanKey);
+    if (gPrinterToOpen && gRun.AbortRequested == 0) {
+        gPrinterToOpen = false;
+        OpenPrinterPort();
+    }
     // All copies of a document form one job on ports that send jobs.
     PrinterBeginDocument(gRun.DocumentName.c_str());
     bool aborted = false;

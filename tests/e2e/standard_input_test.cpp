@@ -86,9 +86,10 @@ TEST_F(StandardInputTest, DashReadsARedirectedFileAmongOtherDocuments) {
     ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
     EXPECT_EQ(s.ExitCode(), 0);
     std::string copy = Printed("note ", 3) + "\f\r\n";
-    EXPECT_EQ(dir.Read("out.prn"), copy + copy + Printed("a ", 2) + "\f\r\n");
+    std::string other = Printed("a ", 2) + "\f\r\n";
+    EXPECT_EQ(dir.Read("out.prn"), copy + copy + other + other);
     EXPECT_TRUE(TmpEmpty());
-    EXPECT_NE(AfterScreen(s).find("qspool: 2 documents, 3 pages to "), std::string::npos)
+    EXPECT_NE(AfterScreen(s).find("qspool: 2 documents, 4 pages to "), std::string::npos)
         << AfterScreen(s);
 }
 

@@ -177,9 +177,22 @@ TEST_F(PrinterOutputTest, ErrorWindowSensorOff) {
     EXPECT_EQ(fake.printer.bytes, "  held\r\n  next\r\n");
 }
 
-TEST_F(PrinterOutputTest, FormFeedBytes) {
-    PrinterFormFeed();
+// A form feed right after another (a document's own last one, or the previous break) would
+// eject a blank sheet.
+TEST_F(PrinterOutputTest, FormFeedOnlyWhereTheSheetHasBeenWrittenOn) {
+    gSettings.SensorOn = 0;
+    PrinterFormFeed(gRun);
     EXPECT_EQ(fake.printer.bytes, "\f\r\n");
+    PrinterFormFeed(gRun);
+    EXPECT_EQ(fake.printer.bytes, "\f\r\n");
+    std::string line = "text\f";
+    PrintLine(line, gRun, gSettings);
+    PrinterFormFeed(gRun);
+    EXPECT_EQ(fake.printer.bytes, "\f\r\ntext\f\r\n");
+    line = "\ftext";
+    PrintLine(line, gRun, gSettings);
+    PrinterFormFeed(gRun);
+    EXPECT_EQ(fake.printer.bytes, "\f\r\ntext\f\r\n\ftext\r\n\f\r\n");
 }
 
 using PrinterOutputDeathTest = PrintFixture;

@@ -54,6 +54,11 @@ TEST_F(PrintTextTest, ScanDecidesTheEncoding) {
         {"surrogate", "\xED\xA0\x80\n", TextEncoding::Cp437},
         {"a 255-byte line cut inside a character", Repeat("\xC3\xA9", 200) + "\n",
          TextEncoding::Utf8},
+        {"a 255-byte line ended inside a character", std::string(254, 'a') + "\xC3\n\xA9\n",
+         TextEncoding::Cp437},
+        {"a log with one stray byte", "Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\n\nna\xEFve\n",
+         TextEncoding::Utf8},
+        {"as many stray bytes as accents", "Caf\xC3\xA9 na\xEFve\n", TextEncoding::Cp437},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +69,19 @@ TEST_F(PrintTextTest, ScanDecidesTheEncoding) {
         ScanDocument();
         EXPECT_EQ(gRun.DocumentEncoding, c.expected);
     }
+}
+
+// A character cannot straddle a line end: the line ending in its lead byte decides code page
+// 437, so a later long line is cut at 255 bytes, not 255 characters.
+TEST_F(PrintTextTest, ALeadByteBeforeALineEndLeavesLongLinesCutAtBytes) {
+    UseDocument("DOC.TXT",
+                std::string(254, 'a') + "\xC3\n\xA9\n\xC3\xA9" + std::string(598, 'b') + "\n");
+    PrintDocument();
+    ASSERT_EQ(gRun.DocumentEncoding, TextEncoding::Cp437);
+    std::vector<std::string> lines = SplitOn(fake.printer.bytes, "\r\n");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "\xC3\xA9" + std::string(253, 'b'));
+    EXPECT_EQ(lines[3], std::string(255, 'b'));
 }
 
 TEST_F(PrintTextTest, WidthsCountCharactersOnPaper) {

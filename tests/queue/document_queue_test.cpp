@@ -53,6 +53,7 @@ TEST_F(DocumentQueueTest, WildcardQueuesRegularFilesWithTheSettingsSnapshot) {
     gSettings.DateTimeStamp = 1;
     gSettings.PageHeaders = 1;
     gSettings.WatchEdge = 1;
+    gSettings.Copies = 3;
 
     QueueFileSpec("DOCS/*.TXT", gSettings.PageWidth);
 
@@ -65,6 +66,7 @@ TEST_F(DocumentQueueTest, WildcardQueuesRegularFilesWithTheSettingsSnapshot) {
         EXPECT_STREQ(e.Name, names[i]);
         EXPECT_EQ(std::string(e.Dir), cwd.path() + "/docs/");
         EXPECT_EQ(e.Number, i);
+        EXPECT_EQ(e.Copies, 3);
         EXPECT_EQ(e.PageLength, 50);
         EXPECT_EQ(e.PageWidth, 100);
         EXPECT_EQ(e.LeftMargin, 3);
@@ -198,14 +200,17 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     cwd.Write("C.TXT", std::string(1234567, 'c'));
     for (auto [name, length] : {std::pair{"A.TXT", 10}, {"B.TXT", 20}, {"C.TXT", 30}}) {
         gSettings.PageLength = static_cast<int16_t>(length);
+        gSettings.Copies = static_cast<int16_t>(length / 10);
         QueueFileSpec(name, gSettings.PageWidth);
     }
     gSettings.PageLength = 63;
+    gSettings.Copies = 1;
     EXPECT_EQ(QueueSizeFigure(), 3 * 124 + 14);
 
     TakeNextDocument();
     EXPECT_EQ(gRun.QueueCount, 2);
     EXPECT_EQ(gSettings.PageLength, 10);
+    EXPECT_EQ(gSettings.Copies, 1);
     EXPECT_EQ(gRun.DocumentName, "A.TXT");
     EXPECT_EQ(gRun.DocumentDir, cwd.path() + "/");
     EXPECT_EQ(ScreenText(9, 53, 8), "2       ");
@@ -226,6 +231,8 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     TakeNextDocument();
     EXPECT_EQ(gRun.DocumentName, "C.TXT");
     EXPECT_EQ(gSettings.PageLength, 30);
+    EXPECT_EQ(gSettings.Copies, 3);
+    EXPECT_EQ(ScreenText(5, 76, 2), "3 ");
     // Nine columns with its commas: the eight of the field hold its digits alone.
     EXPECT_EQ(gRun.DocumentSizeText, "1234567");
     EXPECT_EQ(ScreenText(9, 53, 8), "1234567 ");
