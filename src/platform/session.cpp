@@ -1,9 +1,11 @@
 // The program's session: signals, the heap-exhaustion handler and every way out of the program.
 #include "platform/session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +21,15 @@
 
 namespace {
 
+// Every signal that ends a process by default and can be caught, apart from the break keys
+// (handled on their own) and those that report a fault in the program itself.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGXCPU, SIGUSR1,
+                                  SIGUSR2, SIGVTALRM, SIGPROF, SIGALRM};
+
 volatile sig_atomic_t gSaveScreenOnExit = 1;
 void (*gClosingReport)() = nullptr;
 bool gEnding = false;  // set once a way out has begun, so a failure on the way cannot loop
+int gRuntimeError = 0;
 
 struct sigaction gOldInt;
 struct sigaction gOldQuit;
@@ -94,11 +102,12 @@ void EndOnSignal(int sig) {
     }
     signal(SIGALRM, SIG_DFL);
     alarm(kRestoreLimitSeconds);
+    // First, so that a restore the alarm cuts short cannot leave a large copy behind.
+    RemoveSpooledInput();
     SpeakerSilence();
     ConsoleRestoreModes();
     PrinterFlushFromSignal();
     TerminalEnd(gSaveScreenOnExit != 0);
-    RemoveSpooledInput();
     _exit(128 + sig);
 }
 
@@ -126,6 +135,19 @@ void KitFatal(std::string_view message) {
     ExitProgram(0);
 }
 
+// The printer file or a temporary file opened on a closed 0, 1 or 2 would receive standard
+// output or error, or be read as standard input.
+void OpenClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 void InstallEndHandler(int sig) {
     struct sigaction action {};
     action.sa_handler = EndOnSignal;
@@ -149,9 +171,11 @@ void EndOnDeferredSignal() {
 }
 
 void StartSession() {
+    OpenClosedStandardDescriptors();
     signal(SIGPIPE, SIG_IGN);
-    InstallEndHandler(SIGTERM);
-    InstallEndHandler(SIGHUP);
+    // A file grown past its limit is a failed write, reported as such, not a silent death.
+    signal(SIGXFSZ, SIG_IGN);
+    for (int sig : kEndingSignals) InstallEndHandler(sig);
     std::set_new_handler(HeapExhausted);
     SetDisplayAdapter(&gSessionDisplay);
     SetKitFatalHandler(KitFatal);
@@ -226,6 +250,10 @@ void WriteClosingReport() {
     StdoutFlush();
 }
 
+int EndingRuntimeError() {
+    return gRuntimeError;
+}
+
 void SetSaveScreenOnExit(bool saveScreen) {
     gSaveScreenOnExit = saveScreen ? 1 : 0;
 }
@@ -261,6 +289,7 @@ void RuntimeError(int code, std::string_view reason) {
     }
     inRuntimeError = true;
     gEnding = true;
+    gRuntimeError = code;
     SpeakerSilence();
     // What was printed before a failure elsewhere should not be lost; a printer failure has
     // nothing left to send.

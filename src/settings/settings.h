@@ -86,6 +86,8 @@ struct RunState {
     int32_t DocumentsRemoved = 0;    // key N: deleted from the queue before their turn
     int64_t PagesPrinted = 0;        // pages sent to the printer, all copies
     uint8_t DocumentUnfinished = 0;  // a document was taken and its copies are not done
+    int64_t DocumentPagesStart = 0;  // PagesPrinted when the document in progress was taken
+    uint8_t CopyPagesCounted = 0;    // the copy in progress has added its pages to PagesPrinted
 };
 
 extern Settings gSettings;

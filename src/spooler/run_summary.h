@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
-// "qspool: 3 documents, 12 pages to LPT1.PRN", then what was left out ("; 1 aborted",
+// "qspool: 3 documents, 12 pages to LPT1.PRN" ("2 documents and 1 cut short, ..." when the run
+// ended inside a document that had reached the printer), then what was left out ("; 1 aborted",
 // "; 2 skipped", "; 1 not printed", "; 1 refused by the printer"), from the figures in
-// RunState; device is what stood for the printer, refused the jobs it did not take.
-std::string RunSummaryLine(std::string_view device, int refused = 0);
+// RunState; device is what stood for the printer, refused the jobs it did not take,
+// runtimeError the code of the run-time error that ended the run (0: none).
+std::string RunSummaryLine(std::string_view device, int refused = 0, int runtimeError = 0);
 // From the moment the screen is taken: every way out writes the line once the terminal is back.
 void ReportRunSummaryAtExit();
