@@ -27,7 +27,7 @@ pid_t gOwner = 0;  // a forked child must not remove its parent's copy
 // the machine without room. The reserve is 5 % of the file system, at most 100 MB.
 constexpr int64_t kMaxReserveBytes = 100 * 1000 * 1000;
 constexpr int64_t kReservePercent = 5;
-// Free space is asked again after this much has been written.
+// Free space is asked again after this much has been written, or sooner near the reserve.
 constexpr int64_t kSpaceCheckBytes = 1 << 20;
 // A copy that takes longer than this shows how far it has got, every progress interval.
 constexpr long long kProgressDelayMs = 500;
@@ -89,24 +89,31 @@ class CopyProgress {
 
 bool CopyAll(int from, int to, SpooledInput& result) {
     static char block[65536];
+    constexpr auto kBlockBytes = static_cast<int64_t>(sizeof block);
     CopyProgress progress;
-    int64_t sinceSpaceCheck = kSpaceCheckBytes;
+    // What may still be written before free space is asked again.
+    int64_t allowance = 0;
     for (;;) {
         if (gCopyInterrupted != 0) {
             progress.Finish(result.Size);
             result.Interrupted = true;
             return true;
         }
-        if (sinceSpaceCheck >= kSpaceCheckBytes) {
-            sinceSpaceCheck = 0;
+        if (allowance < kBlockBytes) {
             int64_t free = 0;
             int64_t reserve = 0;
-            if (FreeSpace(to, free, reserve) &&
-                free - static_cast<int64_t>(sizeof block) < reserve) {
-                progress.Finish(result.Size);
-                result.Error = "stopped after " + MegabytesText(result.Size) + ": " + gDir +
-                               " is nearly full (" + MegabytesText(free) + " free)";
-                return false;
+            if (FreeSpace(to, free, reserve)) {
+                allowance = std::min(free - reserve, kSpaceCheckBytes);
+                if (allowance < kBlockBytes) {
+                    progress.Finish(result.Size);
+                    // The private directory goes with the copy: name the one it was made in.
+                    std::string base(gDir, std::strrchr(gDir, '/') - gDir);
+                    result.Error = "stopped after " + MegabytesText(result.Size) + ": " + base +
+                                   " is nearly full (" + MegabytesText(free) + " free)";
+                    return false;
+                }
+            } else {
+                allowance = kSpaceCheckBytes;
             }
         }
         ssize_t got = read(from, block, sizeof block);
@@ -134,7 +141,7 @@ bool CopyAll(int from, int to, SpooledInput& result) {
             done += put;
         }
         result.Size += got;
-        sinceSpaceCheck += got;
+        allowance -= got;
         progress.Update(result.Size);
     }
 }

@@ -62,10 +62,10 @@ void ReportEmptyQueue() {
 
 // Ctrl-C stopped the copy of standard input: the user says whether what came so far is printed.
 bool PrintPartialInput(int64_t size) {
-    ConsoleWrite("Standard input stopped after " + CommaText(size) +
-                 " bytes. Print what was read ? (Y/N) ");
+    StdoutWrite("Standard input stopped after " + CommaText(size) +
+                " bytes. Print what was read ? (Y/N) ");
     char answer = ReadYesNo();
-    ConsoleWrite(std::string(1, answer) + "\n");
+    StdoutWriteLine(std::string(1, answer));
     return answer == 'Y';
 }
 
