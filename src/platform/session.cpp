@@ -153,7 +153,8 @@ void InstallEndHandler(int sig) {
     action.sa_handler = EndOnSignal;
     sigfillset(&action.sa_mask);
     sigdelset(&action.sa_mask, SIGALRM);
-    action.sa_flags = 0;
+    // The restore's own time limit is an alarm too: ending on one must not hold back the next.
+    action.sa_flags = sig == SIGALRM ? SA_NODEFER : 0;
     sigaction(sig, &action, nullptr);
 }
 

@@ -129,6 +129,11 @@ TEST(SignalsTest, FileSizeLimitIsARuntimeErrorWithTheTerminalBack) {
     size_t left = raw.rfind("\x1b[?1049l");
     ASSERT_NE(left, std::string::npos);
     EXPECT_NE(raw.find("Runtime error 101: ", left), std::string::npos) << raw.substr(left);
+    // What reached the printer before the failure is counted, and the line says how it ended.
+    EXPECT_NE(raw.find("qspool: 1 document cut short, ", left), std::string::npos)
+        << raw.substr(left);
+    EXPECT_NE(raw.find("; ended by runtime error 101\r\n", left), std::string::npos)
+        << raw.substr(left);
     std::string printed = run.dir.Read("out.prn");
     EXPECT_EQ(printed.size(), 64u * 512) << "the limit is in 512-byte blocks";
     printed = std::regex_replace(printed, std::regex("\f\r\n"), "");
@@ -185,6 +190,29 @@ TEST(BreakKeysTest, CtrlCInTheSpoolerAsksWhetherToQuit) {
     ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
     EXPECT_EQ(s.ExitCode(), 0);
     ExpectTerminalBack(s);
+}
+
+TEST(BreakKeysTest, AQuitInsideADocumentCountsThePagesItSent) {
+    LongRun run;
+    TerminalSession s(QSPOOL_BIN, run.options);
+    int shown = 0;
+    ASSERT_TRUE(s.WaitFor([&] {
+        shown = LastShownLine(s);
+        return shown > 2000;
+    })) << DescribeScreen(s);
+    s.SendText("q");
+    ASSERT_TRUE(s.WaitForText("Are you SURE you want to quit ? (Y/N)")) << DescribeScreen(s);
+    s.SendText("y");
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(s.ExitCode(), 0);
+    std::smatch summary;
+    const std::string& raw = s.RawOutput();
+    ASSERT_TRUE(std::regex_search(raw, summary,
+                                  std::regex("qspool: 1 document cut short, ([0-9]+) pages to " +
+                                             run.dir.File("out.prn") + "\r\n")))
+        << raw.substr(raw.rfind("\x1b[?1049l"));
+    // At most 63 lines a page; the page begun counts.
+    EXPECT_GE(std::stoi(summary[1]), shown / 63 + 1);
 }
 
 TEST(BreakKeysTest, CtrlZGivesTheTerminalBackAndRedrawsOnResume) {
