@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -37,6 +38,14 @@ constexpr int kJobWaitMs = 30000;
 constexpr long long kStatusReuseMs = 20;
 
 enum class PortKind { File, Device, Command };
+
+int64_t gUnsentPageBreaks = 0;
+
+// Output a failed write did not deliver: its page breaks were counted as pages. Always false.
+bool CountUnsent(const char* data, std::size_t n) {
+    gUnsentPageBreaks += std::count(data, data + n, '\f');
+    return false;
+}
 
 // What a terminating signal may do with the gathered output (see PrinterFlushFromSignal).
 volatile sig_atomic_t gBufferChanging = 0;
@@ -339,11 +348,11 @@ uint8_t SystemPort::QueryStatus() {
 }
 
 bool SystemPort::WriteOut(const char* data, std::size_t n) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return CountUnsent(data, n);
     while (n > 0) {
         ssize_t done = write(fd_, data, n);
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
+        if (done <= 0) return CountUnsent(data, n);
         data += done;
         n -= static_cast<std::size_t>(done);
     }
@@ -354,7 +363,7 @@ bool SystemPort::WriteOut(const char* data, std::size_t n) {
 // and after them when it is full or older than kMaxBufferAgeMs.
 bool SystemPort::Gather(const char* data, std::size_t n, bool lineEnd) {
     std::size_t total = n + (lineEnd ? 2 : 0);
-    if (pendingBytes_ + total > kBufferLimit && !Flush()) return false;
+    if (pendingBytes_ + total > kBufferLimit && !Flush()) return CountUnsent(data, n);
     if (total > kBufferLimit) {
         // More than the buffer holds: straight out (a line is never this long).
         return WriteOut(data, n) && (!lineEnd || WriteOut("\r\n", 2));
@@ -581,6 +590,10 @@ void ClosePrinterPort() {
 namespace {
 int gRefusedJobs = 0;
 }  // namespace
+
+int64_t UnsentPageBreaks() {
+    return gUnsentPageBreaks;
+}
 
 int RefusedPrinterJobs() {
     return gRefusedJobs;

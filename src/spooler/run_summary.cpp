@@ -1,6 +1,8 @@
 // The closing summary: one line on standard output saying what the run printed where.
 #include "spooler/run_summary.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
 #include "platform/printer_port.h"
 #include "platform/session.h"
@@ -17,12 +19,13 @@ std::string Count(int64_t n, std::string_view one, std::string_view many) {
 }
 
 void WriteSummary() {
-    StdoutWriteLine(RunSummaryLine(gDevice, RefusedPrinterJobs(), EndingRuntimeError()));
+    StdoutWriteLine(
+        RunSummaryLine(gDevice, {RefusedPrinterJobs(), UnsentPageBreaks(), EndingRuntimeError()}));
 }
 
 }  // namespace
 
-std::string RunSummaryLine(std::string_view device, int refused, int runtimeError) {
+std::string RunSummaryLine(std::string_view device, const RunEnding& ending) {
     // What reached the printer counts whatever ended the run: a document taken and not done
     // has its pages counted and is cut short, or, with nothing of it sent, not printed.
     int64_t pages = gRun.PagesPrinted;
@@ -30,6 +33,8 @@ std::string RunSummaryLine(std::string_view device, int refused, int runtimeErro
     int32_t notPrinted = gRun.QueueCount;
     if (gRun.DocumentUnfinished) {
         pages += CopyPagesSent(gRun, gSettings);
+        // Only the document in progress can have output still gathered when a write failed.
+        pages -= std::min(ending.UnsentPageBreaks, pages - gRun.DocumentPagesStart);
         ++(pages > gRun.DocumentPagesStart ? cutShort : notPrinted);
     }
     std::string line = "qspool: ";
@@ -56,9 +61,11 @@ std::string RunSummaryLine(std::string_view device, int refused, int runtimeErro
         line += "; " + std::to_string(gRun.DocumentsSkipped) + " skipped";
     if (notPrinted > 0) line += "; " + std::to_string(notPrinted) + " not printed";
     // Sent, but the printer would not take them: each is named on standard error.
-    if (refused > 0) line += "; " + std::to_string(refused) + " refused by the printer";
+    if (ending.Refused > 0)
+        line += "; " + std::to_string(ending.Refused) + " refused by the printer";
     // The error line above says what failed; this one must not read as a run that went well.
-    if (runtimeError != 0) line += "; ended by runtime error " + std::to_string(runtimeError);
+    if (ending.RuntimeError != 0)
+        line += "; ended by runtime error " + std::to_string(ending.RuntimeError);
     return line;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -129,13 +130,16 @@ TEST(SignalsTest, FileSizeLimitIsARuntimeErrorWithTheTerminalBack) {
     size_t left = raw.rfind("\x1b[?1049l");
     ASSERT_NE(left, std::string::npos);
     EXPECT_NE(raw.find("Runtime error 101: ", left), std::string::npos) << raw.substr(left);
-    // What reached the printer before the failure is counted, and the line says how it ended.
-    EXPECT_NE(raw.find("qspool: 1 document cut short, ", left), std::string::npos)
-        << raw.substr(left);
-    EXPECT_NE(raw.find("; ended by runtime error 101\r\n", left), std::string::npos)
-        << raw.substr(left);
     std::string printed = run.dir.Read("out.prn");
     EXPECT_EQ(printed.size(), 64u * 512) << "the limit is in 512-byte blocks";
+    // The pages that reached the printer are counted (the one begun too), not those gathered
+    // for it when the write failed; and the line says how the run ended.
+    auto pages = std::count(printed.begin(), printed.end(), '\f') + 1;
+    EXPECT_NE(raw.find("qspool: 1 document cut short, " + std::to_string(pages) + " pages to " +
+                           run.dir.File("out.prn") + "; ended by runtime error 101\r\n",
+                       left),
+              std::string::npos)
+        << raw.substr(left);
     printed = std::regex_replace(printed, std::regex("\f\r\n"), "");
     EXPECT_TRUE(MarkedLines(kDocumentLines).starts_with(printed));
 }

@@ -14,7 +14,7 @@ namespace {
 struct RunFigures {
     int printed = 0, pages = 0, aborted = 0, removed = 0, skipped = 0, queued = 0;
     int unfinished = 0, documentPagesStart = 0, copyLines = 0, copyPagesBroken = 0;
-    int toPrinter = 1, refused = 0, runtimeError = 0;
+    int toPrinter = 1, refused = 0, unsentPageBreaks = 0, runtimeError = 0;
 };
 
 void SetFigures(const RunFigures& f) {
@@ -60,6 +60,16 @@ TEST(RunSummaryTest, SaysWhatReachedThePrinterAndWhatWasLeftOut) {
         // run-time error that ended the run.
         {{.pages = 31747, .unfinished = 1, .runtimeError = 160},
          "qspool: 1 document cut short, 31747 pages to LPT1.PRN; ended by runtime error 160"},
+        // A file that reached its size limit with 173 page breaks gathered, 172 never written.
+        {{.printed = 1,
+          .pages = 9,
+          .unfinished = 1,
+          .documentPagesStart = 9,
+          .copyLines = 11000,
+          .copyPagesBroken = 173,
+          .unsentPageBreaks = 172,
+          .runtimeError = 101},
+         "qspool: 1 document and 1 cut short, 11 pages to LPT1.PRN; ended by runtime error 101"},
         {{.printed = 1, .pages = 318, .runtimeError = 160},
          "qspool: 1 document, 318 pages to LPT1.PRN; ended by runtime error 160"},
         {{.printed = 2, .pages = 3, .aborted = 1},
@@ -80,7 +90,9 @@ TEST(RunSummaryTest, SaysWhatReachedThePrinterAndWhatWasLeftOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         SetFigures(c.figures);
-        EXPECT_EQ(RunSummaryLine("LPT1.PRN", c.figures.refused, c.figures.runtimeError), c.line);
+        const RunFigures& f = c.figures;
+        EXPECT_EQ(RunSummaryLine("LPT1.PRN", {f.refused, f.unsentPageBreaks, f.runtimeError}),
+                  c.line);
     }
 }
 
