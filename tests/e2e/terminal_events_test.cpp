@@ -3,6 +3,7 @@
 // however the program is ended.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -322,6 +323,29 @@ TEST(BreakKeysTest, CtrlZStopsInEveryWindowAndTheSameWindowComesBack) {
         kill(spooler, SIGTERM);
         ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
     }
+}
+
+// The scan of a large document stops at once too, and goes on after `fg`.
+TEST(BreakKeysTest, CtrlZStopsTheScanOfALargeDocument) {
+    LongRun run;
+    const std::string name = run.dir.File("HUGE.TXT");
+    run.dir.Write("HUGE.TXT", "first line\r\n");
+    // A hole to 5 GiB: NUL bytes that take no disk space and a long scan.
+    ASSERT_EQ(truncate(name.c_str(), 5LL << 30), 0);
+    run.options.args = {"-c", "set -m; \"$0\" HUGE.TXT; read -r; fg", QSPOOL_BIN};
+    TerminalSession s("/bin/bash", run.options);
+    ASSERT_TRUE(s.WaitForText("Scanning")) << DescribeScreen(s);
+    pid_t spooler = OnlyChild(s.pid());
+    ASSERT_GT(spooler, 0);
+    s.SendText("\x1a");
+    ASSERT_TRUE(s.WaitFor([&] { return ProcessState(spooler) == 'T'; }, 3000)) << DescribeScreen(s);
+    s.SendText("\n");
+    EXPECT_TRUE(s.WaitFor(
+        [&] { return s.AltScreenActive() && s.ScreenText().find("Scanning") != std::string::npos; },
+        3000))
+        << DescribeScreen(s);
+    kill(spooler, SIGTERM);
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
 }
 
 }  // namespace
