@@ -2,6 +2,7 @@
 #include "platform/standard_input.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -87,7 +88,15 @@ class CopyProgress {
     long long last_ = -1;
 };
 
-bool CopyAll(int from, int to, SpooledInput& result) {
+// Waits until input can be read, Ctrl-C let through only while it waits: one that comes just
+// before the wait still ends it at once. waitMask nullptr: Ctrl-C does not stop the copy.
+void WaitForInput(int fd, const sigset_t* waitMask) {
+    if (waitMask == nullptr) return;
+    pollfd ready{fd, POLLIN, 0};
+    ppoll(&ready, 1, nullptr, waitMask);
+}
+
+bool CopyAll(int from, int to, const sigset_t* waitMask, SpooledInput& result) {
     static char block[65536];
     constexpr auto kBlockBytes = static_cast<int64_t>(sizeof block);
     CopyProgress progress;
@@ -116,6 +125,8 @@ bool CopyAll(int from, int to, SpooledInput& result) {
                 allowance = kSpaceCheckBytes;
             }
         }
+        WaitForInput(from, waitMask);
+        if (gCopyInterrupted != 0) continue;
         ssize_t got = read(from, block, sizeof block);
         if (got == 0) {
             // The writer may have ended from the same Ctrl-C.
@@ -216,16 +227,26 @@ SpooledInput SpoolStandardInput() {
     struct sigaction oldInt {};
     sigaction(SIGINT, nullptr, &oldInt);
     bool stoppable = oldInt.sa_handler == SIG_DFL;
+    sigset_t oldMask;
+    sigset_t waitMask;
     if (stoppable) {
         struct sigaction stop {};
-        stop.sa_handler = StopCopy;  // no SA_RESTART: a read waiting for input ends at once
+        stop.sa_handler = StopCopy;
         sigemptyset(&stop.sa_mask);
         sigaction(SIGINT, &stop, nullptr);
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        sigprocmask(SIG_BLOCK, &interrupt, &oldMask);
+        waitMask = oldMask;
+        sigdelset(&waitMask, SIGINT);
     }
-    bool copied = CopyAll(STDIN_FILENO, fd, result);
+    bool copied = CopyAll(STDIN_FILENO, fd, stoppable ? &waitMask : nullptr, result);
     if (stoppable) {
+        // A second Ctrl-C still held ends the program once let through, without the copy.
         signal(SIGINT, SIG_DFL);
         RemoveOnBreak(SIGINT);
+        sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     }
     if (close(fd) != 0 && copied) {
         result.Error = std::string("writing ") + gFile + ": " + std::strerror(errno);
