@@ -164,6 +164,7 @@ void StartCopy() {
     gRun.PageLines = 0;
     gRun.BytesPrinted = 0;
     gRun.PageCounter = 0;
+    gRun.CopyPagesCounted = 0;
     gRun.NextPercentMark = 10;
     gRun.NextBarColumn = 21;
     gRun.PagesLeft = gRun.TotalPages;
@@ -233,6 +234,11 @@ bool PageLineBookkeeping(RunState& run, Settings& settings) {
         if (run.HeadersActive) HeaderBlock(run, settings);
     }
     return skip;
+}
+
+int64_t CopyPagesSent(const RunState& run, const Settings& settings) {
+    if (run.CopyPagesCounted || !settings.OutputToPrinter || run.OutputLines <= 0) return 0;
+    return run.PageCounter + 1;
 }
 
 void ResetPrintCounters() {
@@ -389,6 +395,7 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
         PrinterFormFeed(gRun);
         gRun.PagesPrinted += gRun.PageCounter + (lastPageOpen ? 1 : 0);
     }
+    gRun.CopyPagesCounted = 1;
     PrinterFlush();
     WindowClear();
 }

@@ -13,6 +13,9 @@ inline constexpr uint16_t kDocumentBufferSize = 61440;
 // foot and the break to the next page. True when the line is to be skipped.
 bool PageLineBookkeeping(RunState& run, Settings& settings);
 void ResetPrintCounters();
+// Pages of the copy in progress that went to the printer and are not yet in PagesPrinted (a
+// copy cut short by a quit or an error): the pages broken and the one begun.
+int64_t CopyPagesSent(const RunState& run, const Settings& settings);
 // Called once per printed line, before the line: how the spooler's command keys steer a copy
 // from above the print engine.
 using CommandPoll = void (*)();

@@ -86,6 +86,7 @@ void CommandPrinter::OpenDescriptor() {
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         dup2(ends[0], STDIN_FILENO);
         // Chatter such as a queue's job number would land on the spooler's screen.
         int devNull = open("/dev/null", O_WRONLY);

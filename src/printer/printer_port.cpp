@@ -191,7 +191,7 @@ bool ConfirmPrinterJobs() {
         port.AwaitJobs(kJobWaitMs, refused);
         if ((left = port.UnconfirmedJobs()) > 0) {
             line = std::string("qspool: ") + port.DeviceName() + " has not yet printed " +
-                   jobs(left) + "; they stay queued there\n";
+                   jobs(left) + (left == 1 ? "; it stays" : "; they stay") + " queued there\n";
             WriteStderr(line.data(), line.size());
         }
     }

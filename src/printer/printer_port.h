@@ -114,3 +114,9 @@ void ClosePrinterPort();
 std::string PrinterDeviceName();
 // The jobs the printer refused, known once the end of the run has followed them.
 int RefusedPrinterJobs();
+// Page breaks handed to the printer that a failed write never delivered: pages the print loop
+// counted that did not reach the printer.
+int64_t UnsentPageBreaks();
+// Page breaks handed to the printer that a failed write never delivered: pages the print loop
+// counted that did not reach the printer.
+int64_t UnsentPageBreaks();

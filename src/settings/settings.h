@@ -91,6 +91,8 @@ struct RunState {
     // The last bytes sent ended with a form feed: a page break now would eject a blank sheet.
     uint8_t PrinterAtSheetTop = 0;
     uint8_t DocumentUnfinished = 0;  // a document was taken and its copies are not done
+    int64_t DocumentPagesStart = 0;  // PagesPrinted when the document in progress was taken
+    uint8_t CopyPagesCounted = 0;    // the copy in progress has added its pages to PagesPrinted
 };
 
 extern Settings gSettings;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/encoding_check.h"
+#include "common/key_input.h"
 #include "common/text.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -27,6 +28,8 @@
 
 namespace {
 
+constexpr int kInterruptedStatus = 130;  // as a shell reports a program ended by Ctrl-C
+
 // Switches are upper case here. What a /WF: switch carries is a path, so a directory called dm
 // in it (/WF:/home/dm/jobs) is no /DM.
 bool HasBuiltInListingSwitch(const std::vector<std::string>& words) {
@@ -39,7 +42,8 @@ bool HasBuiltInListingSwitch(const std::vector<std::string>& words) {
 void ReportLeftOut() {
     if (gRun.DocumentsLeftOut == 0) return;
     StderrWarning("queue full", std::to_string(gRun.DocumentsLeftOut) +
-                                    " documents left out; the queue holds " +
+                                    (gRun.DocumentsLeftOut == 1 ? " document" : " documents") +
+                                    " left out; the queue holds " +
                                     std::to_string(kMaxQueuedDocuments));
 }
 
@@ -58,6 +62,15 @@ void ReportEmptyQueue() {
     ExitProgram(1);
 }
 
+// Ctrl-C stopped the copy of standard input: the user says whether what came so far is printed.
+bool PrintPartialInput(int64_t size) {
+    StdoutWrite("Standard input stopped after " + CommaText(size) +
+                " bytes. Print what was read ? (Y/N) ");
+    char answer = ReadYesNo();
+    StdoutWriteLine(std::string(1, answer));
+    return answer == 'Y';
+}
+
 // Standard input as a document named "(stdin)". Asked for by "-" it is queued even when empty;
 // taken because no document was named, an empty input is no document.
 void QueueStandardInput(bool named) {
@@ -66,6 +79,7 @@ void QueueStandardInput(bool named) {
         StderrWarning(kStandardInputName, input.Error);
         ExitProgram(1);
     }
+    if (input.Interrupted && !PrintPartialInput(input.Size)) ExitProgram(kInterruptedStatus);
     if (named || input.Size > 0) QueueCommandLineDocument(input.Path);
 }
 
@@ -141,6 +155,7 @@ int RunSpooler(int argc, char** argv) {
 
 void PrintQueuedDocument() {
     gRun.DocumentUnfinished = 1;
+    gRun.DocumentPagesStart = gRun.PagesPrinted;
     ScanDocument(PollScanKey);
     if (gPrinterToOpen && gRun.AbortRequested == 0) {
         gPrinterToOpen = false;
