@@ -106,7 +106,9 @@ int RunSpooler(int argc, char** argv) {
     InitQueue();
     gPrinterToOpen = true;
     ApplyEncodingVariable();
-    ResetPrintCounters();
+    // The document being printed, from the first taken from the queue to the end of the run.
+    PrintJob job;
+    ResetPrintCounters(job);
 
     // Each argument is one word, as the shell passed it.
     std::vector<std::string> words = NormalizeCommandLine(
@@ -138,43 +140,44 @@ int RunSpooler(int argc, char** argv) {
     // Every way out from here on (signal, run-time error, kit error) leaves the screen as set.
     SetSaveScreenOnExit(gSettings.SaveScreen != 0);
 
-    ReportRunSummaryAtExit();
+    ReportRunSummaryAtExit(job);
     InitWindowing(7, 1);
     SetWindowStyle(kStylePlain);
     DrawMainScreen();
     while (gRun.QueueCount > 0) {
-        TakeNextDocument();
+        TakeNextDocument(job);
         ShowNextPanel();
         ShowRunStatus();
-        PrintQueuedDocument();
+        PrintQueuedDocument(job);
     }
     CloseWindow();
     CloseWindow();
     FinishRun();
 }
 
-void PrintQueuedDocument() {
+void PrintQueuedDocument(PrintJob& job) {
     gRun.DocumentUnfinished = 1;
-    gRun.DocumentPagesStart = gRun.PagesPrinted;
-    ScanDocument(PollScanKey);
-    if (gPrinterToOpen && gRun.AbortRequested == 0) {
+    ScanDocument(job, gSettings, PollScanKey);
+    if (gPrinterToOpen && job.AbortRequested == 0) {
         gPrinterToOpen = false;
         OpenPrinterPort();
     }
     // All copies of a document form one job on ports that send jobs.
-    PrinterBeginDocument(gRun.DocumentName.c_str());
+    PrinterBeginDocument(job.DocumentName.c_str());
     bool aborted = false;
     do {
-        PrintDocumentCopy(PollCommandKey);
-        aborted = aborted || gRun.AbortRequested != 0;
-        ClearDocumentStatus();
+        PrintDocumentCopy(job, gSettings, PollCommandKey);
+        aborted = aborted || job.AbortRequested != 0;
+        ClearDocumentStatus(job);
         DecreaseCopies();
     } while (gSettings.Copies != 0);
     PrinterEndDocument();
     gRun.DocumentUnfinished = 0;
+    gRun.PagesPrinted += job.PagesPrinted;
+    job.PagesPrinted = 0;
     ++(aborted ? gRun.DocumentsAborted : gRun.DocumentsPrinted);
     gSettings.Copies = 1;
-    gRun.PageMode = kPageModeUnknown;
+    job.PageMode = kPageModeUnknown;
 }
 
 void FinishRun() {

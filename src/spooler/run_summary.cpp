@@ -13,29 +13,32 @@ namespace {
 
 // The port is closed by the time the line is written, so its name is taken at the start.
 std::string gDevice;
+// The program's document record, which lives until the program ends.
+const PrintJob* gJob = nullptr;
 
 std::string Count(int64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 void WriteSummary() {
-    StdoutWriteLine(
-        RunSummaryLine(gDevice, {RefusedPrinterJobs(), UnsentPageBreaks(), EndingRuntimeError()}));
+    StdoutWriteLine(RunSummaryLine(
+        gDevice, *gJob, {RefusedPrinterJobs(), UnsentPageBreaks(), EndingRuntimeError()}));
 }
 
 }  // namespace
 
-std::string RunSummaryLine(std::string_view device, const RunEnding& ending) {
+std::string RunSummaryLine(std::string_view device, const PrintJob& job, const RunEnding& ending) {
     // What reached the printer counts whatever ended the run: a document taken and not done
     // has its pages counted and is cut short, or, with nothing of it sent, not printed.
     int64_t pages = gRun.PagesPrinted;
     int32_t cutShort = 0;
     int32_t notPrinted = gRun.QueueCount;
     if (gRun.DocumentUnfinished) {
-        pages += CopyPagesSent(gRun, gSettings);
+        int64_t documentPages = job.PagesPrinted + CopyPagesSent(job, gSettings);
         // Only the document in progress can have output still gathered when a write failed.
-        pages -= std::min(ending.UnsentPageBreaks, pages - gRun.DocumentPagesStart);
-        ++(pages > gRun.DocumentPagesStart ? cutShort : notPrinted);
+        documentPages -= std::min(ending.UnsentPageBreaks, documentPages);
+        pages += documentPages;
+        ++(documentPages > 0 ? cutShort : notPrinted);
     }
     std::string line = "qspool: ";
     if (cutShort == 0) {
@@ -69,7 +72,8 @@ std::string RunSummaryLine(std::string_view device, const RunEnding& ending) {
     return line;
 }
 
-void ReportRunSummaryAtExit() {
+void ReportRunSummaryAtExit(const PrintJob& job) {
+    gJob = &job;
     gDevice = PrinterDeviceName();
     SetClosingReport(WriteSummary);
 }

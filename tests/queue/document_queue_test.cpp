@@ -19,6 +19,7 @@ namespace {
 
 class DocumentQueueTest : public ::testing::Test {
   protected:
+    PrintJob job;
     void SetUp() override {
         SetDefaults();
         InitQueue();
@@ -207,12 +208,12 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     gSettings.Copies = 1;
     EXPECT_EQ(QueueSizeFigure(), 3 * 124 + 14);
 
-    TakeNextDocument();
+    TakeNextDocument(job);
     EXPECT_EQ(gRun.QueueCount, 2);
     EXPECT_EQ(gSettings.PageLength, 10);
     EXPECT_EQ(gSettings.Copies, 1);
-    EXPECT_EQ(gRun.DocumentName, "A.TXT");
-    EXPECT_EQ(gRun.DocumentDir, cwd.path() + "/");
+    EXPECT_EQ(job.DocumentName, "A.TXT");
+    EXPECT_EQ(job.DocumentDir, cwd.path() + "/");
     EXPECT_EQ(ScreenText(9, 53, 8), "2       ");
     EXPECT_EQ(ScreenText(5, 15, 4), "   2");
     EXPECT_EQ(ScreenCell(5, 15).attr, 14);
@@ -220,21 +221,21 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     EXPECT_EQ(ScreenCell(9, 38).attr, 15);
     EXPECT_EQ(ScreenText(9, 53, 8), "2       ");
     EXPECT_EQ(ScreenCell(9, 53).attr, 10);
-    EXPECT_EQ(ScreenText(9, 64, 9), gRun.DocumentDateText);
+    EXPECT_EQ(ScreenText(9, 64, 9), job.DocumentDateText);
     EXPECT_EQ(ScreenCell(9, 64).attr, 11);
-    EXPECT_EQ(gRun.DocumentDateText.size(), 9u);
-    EXPECT_EQ(gRun.DocumentDateText[2], '-');
+    EXPECT_EQ(job.DocumentDateText.size(), 9u);
+    EXPECT_EQ(job.DocumentDateText[2], '-');
 
     DropNextDocument();
     EXPECT_EQ(gRun.QueueCount, 1);
     EXPECT_EQ(QueueSizeFigure(), 138);
-    TakeNextDocument();
-    EXPECT_EQ(gRun.DocumentName, "C.TXT");
+    TakeNextDocument(job);
+    EXPECT_EQ(job.DocumentName, "C.TXT");
     EXPECT_EQ(gSettings.PageLength, 30);
     EXPECT_EQ(gSettings.Copies, 3);
     EXPECT_EQ(ScreenText(5, 76, 2), "3 ");
     // Nine columns with its commas: the eight of the field hold its digits alone.
-    EXPECT_EQ(gRun.DocumentSizeText, "1234567");
+    EXPECT_EQ(job.DocumentSizeText, "1234567");
     EXPECT_EQ(ScreenText(9, 53, 8), "1234567 ");
     EXPECT_EQ(gRun.QueueCount, 0);
     EXPECT_FALSE(DocumentQueue.HasCurrent);
@@ -242,18 +243,18 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
 
     // Nothing waits: taking and dropping change nothing.
     gSettings.PageLength = 63;
-    TakeNextDocument();
+    TakeNextDocument(job);
     DropNextDocument();
     EXPECT_EQ(gRun.QueueCount, 0);
     EXPECT_EQ(gSettings.PageLength, 63);
-    EXPECT_EQ(gRun.DocumentName, "C.TXT");
+    EXPECT_EQ(job.DocumentName, "C.TXT");
 }
 
 TEST_F(DocumentQueueTest, TakingFromANeverFilledQueueIsHarmless) {
-    TakeNextDocument();
+    TakeNextDocument(job);
     DropNextDocument();
     EXPECT_EQ(gRun.QueueCount, 0);
-    EXPECT_EQ(gRun.DocumentName, "");
+    EXPECT_EQ(job.DocumentName, "");
 }
 
 }  // namespace

@@ -9,27 +9,30 @@
 
 namespace {
 
-// The run's figures as the summary reads them; a copy in progress is one whose pages are not
-// yet counted (copyLines lines sent, copyPagesBroken pages finished).
+// The run's figures as the summary reads them: pages of every copy finished, of which those from
+// documentPagesStart on belong to the document in progress; a copy in progress is one whose pages
+// are not yet counted (copyLines lines sent, copyPagesBroken pages finished).
 struct RunFigures {
     int printed = 0, pages = 0, aborted = 0, removed = 0, skipped = 0, queued = 0;
     int unfinished = 0, documentPagesStart = 0, copyLines = 0, copyPagesBroken = 0;
     int toPrinter = 1, refused = 0, unsentPageBreaks = 0, runtimeError = 0;
 };
 
-void SetFigures(const RunFigures& f) {
+void SetFigures(const RunFigures& f, PrintJob& job) {
     SetDefaults();
+    job = PrintJob{};
+    int documentPages = f.unfinished ? f.pages - f.documentPagesStart : 0;
     gRun.DocumentsPrinted = f.printed;
-    gRun.PagesPrinted = f.pages;
+    gRun.PagesPrinted = f.pages - documentPages;
+    job.PagesPrinted = documentPages;
     gRun.DocumentsAborted = f.aborted;
     gRun.DocumentsRemoved = f.removed;
     gRun.DocumentsSkipped = f.skipped;
     gRun.QueueCount = static_cast<int16_t>(f.queued);
     gRun.DocumentUnfinished = static_cast<uint8_t>(f.unfinished);
-    gRun.DocumentPagesStart = f.documentPagesStart;
-    gRun.CopyPagesCounted = f.copyLines > 0 ? 0 : 1;
-    gRun.OutputLines = f.copyLines;
-    gRun.PageCounter = f.copyPagesBroken;
+    job.CopyPagesCounted = f.copyLines > 0 ? 0 : 1;
+    job.OutputLines = f.copyLines;
+    job.PageCounter = f.copyPagesBroken;
     gSettings.OutputToPrinter = static_cast<uint8_t>(f.toPrinter);
 }
 
@@ -87,11 +90,12 @@ TEST(RunSummaryTest, SaysWhatReachedThePrinterAndWhatWasLeftOut) {
         {{.printed = 2, .pages = 2, .refused = 1},
          "qspool: 2 documents, 2 pages to LPT1.PRN; 1 refused by the printer"},
     };
+    PrintJob job;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        SetFigures(c.figures);
+        SetFigures(c.figures, job);
         const RunFigures& f = c.figures;
-        EXPECT_EQ(RunSummaryLine("LPT1.PRN", {f.refused, f.unsentPageBreaks, f.runtimeError}),
+        EXPECT_EQ(RunSummaryLine("LPT1.PRN", job, {f.refused, f.unsentPageBreaks, f.runtimeError}),
                   c.line);
     }
 }
