@@ -16,6 +16,17 @@ std::string LowerAscii(std::string_view text) {
     return out;
 }
 
+// True when none of the n bytes at data has its top bit set; n a multiple of 8.
+bool AllAscii(const char* data, std::size_t n) {
+    uint64_t top = 0;
+    for (std::size_t i = 0; i < n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, data + i, 8);
+        top |= eight;
+    }
+    return (top & 0x8080808080808080ull) == 0;
+}
+
 }  // namespace
 
 bool ParseEncodingChoice(std::string_view text, EncodingChoice& choice) {
@@ -35,17 +46,17 @@ bool ParseEncodingChoice(std::string_view text, EncodingChoice& choice) {
 }
 
 void CheckEncoding(EncodingCheck& check, std::string_view bytes) {
+    // A NUL byte can be no part of a character: one search finds it wherever it lies.
+    if (!check.nul && !bytes.empty() && std::memchr(bytes.data(), 0, bytes.size()) != nullptr)
+        check.nul = true;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        // Between characters, ASCII goes eight bytes at a time: the scan reads every byte of
-        // documents of any size. A NUL byte is looked for only where the words are passed.
+        // Between characters, ASCII goes 32 bytes at a time, then 8: the scan reads every byte
+        // of documents of any size.
         if (check.continuationsLeft == 0) {
+            while (i + 32 <= bytes.size() && AllAscii(bytes.data() + i, 32)) i += 32;
             uint64_t eight;
             while (i + 8 <= bytes.size() && (std::memcpy(&eight, bytes.data() + i, 8),
                                              (eight & 0x8080808080808080ull) == 0)) {
-                // A zero byte among the eight (the usual bit trick).
-                if (((eight - 0x0101010101010101ull) & ~eight & 0x8080808080808080ull) != 0) {
-                    check.nul = true;
-                }
                 i += 8;
             }
             if (i == bytes.size()) break;
@@ -69,10 +80,7 @@ void CheckEncoding(EncodingCheck& check, std::string_view bytes) {
             check.nextLow = 0x80;
             check.nextHigh = 0xBF;
         }
-        if (b < 0x80) {
-            if (b == 0) check.nul = true;
-            continue;
-        }
+        if (b < 0x80) continue;
         if (b >= 0xC2 && b <= 0xDF) {
             check.continuationsLeft = 1;
         } else if (b >= 0xE0 && b <= 0xEF) {

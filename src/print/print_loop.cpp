@@ -126,10 +126,12 @@ void PauseLine(int ms) {
     if (ms > 0) Delay(ms);
 }
 
-void CountScannedLine(PrintJob& job, const Settings& settings, std::string_view line) {
+// mayHoldFormFeed false: the reader's block has none, and the line need not be searched.
+void CountScannedLine(PrintJob& job, const Settings& settings, std::string_view line,
+                      bool mayHoldFormFeed) {
     ++job.DocumentLines;
     job.DocumentBytes += static_cast<int64_t>(line.size()) + 2;
-    bool formFeed = HasFormFeed(line);
+    bool formFeed = mayHoldFormFeed && HasFormFeed(line);
     switch (job.PageMode) {
         case kPageModeUnknown:
             if (formFeed) {
@@ -187,8 +189,8 @@ void AskForHeader(PrintJob& job, const Settings& settings) {
 
 }  // namespace
 
-bool PageLineBookkeeping(PrintJob& job, Settings& settings) {
-    bool formFeed = HasFormFeed(job.CurrentLine);
+bool PageLineBookkeeping(PrintJob& job, Settings& settings, bool mayHoldFormFeed) {
+    bool formFeed = mayHoldFormFeed && HasFormFeed(job.CurrentLine);
     if (job.PageMode == kPageModeAuto) {
         if (formFeed) {
             ++job.PageCounter;
@@ -270,13 +272,12 @@ void ScanDocument(PrintJob& job, const Settings& settings, CommandPoll pollKeys)
     std::string spill;
     uint64_t blockEnd = 0;
     gShownPercent = -1;
+    // Each block is checked whole as the reader takes it: a character split between two lines
+    // (a long line cut) or two blocks is judged whole, and no line is searched twice.
     EncodingCheck encoding;
+    reader.Check = &encoding;
     while (!job.AbortRequested && ReaderReadLineView(reader, line, spill) == kReaderDone) {
-        CountScannedLine(job, settings, line);
-        CheckEncoding(encoding, line);
-        // A line the reader cut at its full length may end inside a character that the next
-        // line finishes; any other line ended at a line end, which no character may straddle.
-        if (!reader.LineCut) CheckEncoding(encoding, "\n");
+        CountScannedLine(job, settings, line, (reader.Holds & kHoldsFormFeed) != 0);
         if (reader.FileOffset != blockEnd) {
             blockEnd = reader.FileOffset;
             ShowScanProgress(blockEnd);
@@ -340,12 +341,13 @@ void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollComman
         job.PercentPrinted = job.DocumentBytes > job.BytesPrinted
                                  ? static_cast<double>(job.BytesPrinted) / job.DocumentBytes * 100
                                  : 100;
-        bool skip = PageLineBookkeeping(job, settings);
+        bool skip = PageLineBookkeeping(job, settings, (reader.Holds & kHoldsFormFeed) != 0);
         if (!skip) {
             TextEncoding encoding = job.DocumentEncoding;
             // Tabs become blanks to the next multiple of 8 columns of the line's own, before
             // the margin goes in front: the same on paper and on screen.
-            if (std::memchr(job.CurrentLine.data(), '\t', job.CurrentLine.size()) != nullptr) {
+            if ((reader.Holds & kHoldsTab) != 0 &&
+                std::memchr(job.CurrentLine.data(), '\t', job.CurrentLine.size()) != nullptr) {
                 ExpandTabs(job.CurrentLine, encoding, expanded);
                 job.CurrentLine.swap(expanded);
             }

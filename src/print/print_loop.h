@@ -10,8 +10,9 @@
 inline constexpr uint16_t kDocumentBufferSize = 61440;
 
 // Page accounting of the line in job.CurrentLine before it is printed: form feeds, the page
-// foot and the break to the next page. True when the line is to be skipped.
-bool PageLineBookkeeping(PrintJob& job, Settings& settings);
+// foot and the break to the next page. True when the line is to be skipped. mayHoldFormFeed
+// false: the line is known to hold none and is not searched.
+bool PageLineBookkeeping(PrintJob& job, Settings& settings, bool mayHoldFormFeed = true);
 void ResetPrintCounters(PrintJob& job);
 // Pages of the copy in progress that went to the printer and are not yet in PagesPrinted (a
 // copy cut short by a quit or an error): the pages broken and the one begun.
