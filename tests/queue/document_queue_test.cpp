@@ -229,7 +229,23 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     DropNextDocument();
     EXPECT_EQ(gRun.QueueCount, 1);
     EXPECT_EQ(QueueSizeFigure(), 138);
+    // What the last document left: its scan and counters go, the page header and where the
+    // printer stands stay for the next.
+    job.PageMode = kPageModeAuto;
+    job.ScannedBytes = 99;
+    job.OutputLines = 7;
+    job.AbortRequested = 1;
+    job.PageHeaderText = "HEAD";
+    job.PrinterAtSheetTop = 1;
+    gRun.DocumentEncodingChoice = EncodingChoice::Latin1;
     TakeNextDocument(job);
+    EXPECT_EQ(job.PageMode, kPageModeUnknown);
+    EXPECT_EQ(job.ScannedBytes, 0u);
+    EXPECT_EQ(job.OutputLines, 0);
+    EXPECT_EQ(job.AbortRequested, 0);
+    EXPECT_EQ(job.PageHeaderText, "HEAD");
+    EXPECT_EQ(job.PrinterAtSheetTop, 1);
+    EXPECT_EQ(job.DocumentEncodingChoice, EncodingChoice::Latin1);
     EXPECT_EQ(job.DocumentName, "C.TXT");
     EXPECT_EQ(gSettings.PageLength, 30);
     EXPECT_EQ(gSettings.Copies, 3);
