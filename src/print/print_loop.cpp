@@ -310,6 +310,7 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
         gSettings.Copies = 0;
         return;
     }
+    WatchPrinterWaits(pollCommands, gRun, gSettings);
     AwaitPrinter(gRun, gSettings, pollCommands);
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
     // The margin is counted on top of the width, as the widest line a copy can send.

@@ -59,6 +59,7 @@ bool FinishOpenedPort() {
 }
 
 [[noreturn]] void FailPrinter(PrinterPort& port) {
+    MarkPrinterEnding();  // a command's end is waited for only so long
     std::string reason = port.FailureReason();
     reason += " (";
     reason += port.DeviceName();
@@ -166,6 +167,7 @@ std::string PrinterDeviceName() {
 }
 
 void ClosePrinterPort() {
+    MarkPrinterEnding();
     PrinterEndDocument();
     if (gOpened == nullptr) return;
     if (!FinishOpenedPort()) FailPrinter(*gOpened);
@@ -208,6 +210,7 @@ bool ConfirmPrinterJobs() {
 // Ends a document in progress and flushes the printer without ending the program.
 void PrinterFlushQuietly() {
     if (gOverride == nullptr && gOpened == nullptr) return;
+    MarkPrinterEnding();
     PrinterPort& port = ActivePort();
     if (gInDocument) {
         gInDocument = false;
@@ -232,7 +235,13 @@ void RegisterPrinterHooks() {
     hooks.busyFromSignal = GatheringBusyFromSignal;
     hooks.flushFromSignal = PrinterFlushFromSignal;
     AddExitHooks(hooks);
-    AddWaitFlush(PrinterFlush);
+    AddWaitFlush([] {
+        FlushWhatPrinterTakes([] {
+            PrinterPort& port = ActivePort();
+            if (!port.Flush()) FailPrinter(port);
+            return true;
+        });
+    });
 }
 
 }  // namespace

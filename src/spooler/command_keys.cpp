@@ -152,6 +152,8 @@ void ConfirmQuit() {
         CloseWindow();
         return;
     }
+    // From here every wait on the printer is bounded, and Q stops it.
+    PrinterRunEnding();
     if (PrinterHasOutput()) {
         PrinterWriteControl(kPrinterCancel);
         PrinterWrite(kPrinterFormFeed);
