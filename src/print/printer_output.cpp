@@ -83,11 +83,11 @@ struct PrinterWaitWatch {
 };
 PrinterWaitWatch gWatch;
 
-void ShowWait(const std::string& text) {
+void ShowWait(const std::string& text, bool ending) {
     if (!TerminalActive()) return;
-    // Only over the main screen's viewing window, or the cleared screen at the end: never over
-    // a window a command opened.
-    if (OpenWindowCount() > 2 || text == gWatch.lastText) return;
+    // Only over the main screen's viewing window, never over a window a command opened, except
+    // at the end, when nothing is drawn any more after it.
+    if ((OpenWindowCount() > 2 && !ending) || text == gWatch.lastText) return;
     if (!gWatch.shown) {
         SaveScreenArea(kWaitRow, kWaitLeft, 1, kWaitWidth, gWatch.saved);
         gWatch.shown = true;
@@ -125,7 +125,7 @@ PrinterWaitAnswer OnPrinterWait(const PrinterWait& wait) {
         long long left = wait.limitMs - waited;
         std::string text = std::string("* * ") + wait.what + ": " +
                            MinutesText(left > 0 ? left + 999 : 0) + " left; Q stops it * *";
-        if (waited >= kShowWaitAfterMs) ShowWait(text);
+        if (waited >= kShowWaitAfterMs) ShowWait(text, true);
         if (!TerminalActive() && !gWatch.noted && waited >= kShowWaitAfterMs) {
             gWatch.noted = true;
             std::string line = std::string("qspool: ") + wait.what + " (at most " +
@@ -136,7 +136,7 @@ PrinterWaitAnswer OnPrinterWait(const PrinterWait& wait) {
         return StopKeyTyped() ? PrinterWaitAnswer::Stop : PrinterWaitAnswer::Wait;
     }
     if (waited >= kShowWaitAfterMs) {
-        ShowWait(std::string("* * ") + wait.what + ": " + MinutesText(waited) + " * *");
+        ShowWait(std::string("* * ") + wait.what + ": " + MinutesText(waited) + " * *", false);
     }
     // One command at a time: a command that writes to the printer waits here without taking
     // further commands.

@@ -175,15 +175,22 @@ bool OutputGathering::MakeRoom(int fd, std::size_t total) {
             // What was written goes; the rest moves to the front (a flush that waits reads the
             // counts again after its wait).
             Change change;
-            std::memmove(pending_.get(), pending_.get() + sentBytes_, pendingBytes_ - sentBytes_);
+            std::memmove(pending_.data(), pending_.data() + sentBytes_, pendingBytes_ - sentBytes_);
             pendingBytes_ -= sentBytes_;
             sentBytes_ = 0;
         }
         if (pendingBytes_ + total <= kLimit) break;
-        // The flush left it gathered (inside another wait): wait here for room.
-        if (AwaitDescriptor(fd, wait_) == WaitEnd::GivenUp) {
+        // The flush left it gathered (inside another wait): wait here for room, unless the run
+        // goes on without the printer for now.
+        WaitEnd end = AwaitDescriptor(fd, wait_, true);
+        if (end == WaitEnd::GivenUp) {
             gLastWriteErrno = ECANCELED;
             return false;
+        }
+        if (end == WaitEnd::Left) {
+            Change change;
+            pending_.resize(pendingBytes_ + total);
+            break;
         }
     }
     return true;
@@ -192,10 +199,13 @@ bool OutputGathering::MakeRoom(int fd, std::size_t total) {
 bool OutputGathering::Add(int fd, const char* data, std::size_t n, bool lineEnd) {
     std::size_t total = n + (lineEnd ? 2 : 0);
     if (total > kLimit) {
-        // More than the buffer holds: straight out after what is gathered (a line is never
-        // this long).
-        if (!Flush(fd) || !MakeRoom(fd, kLimit)) return CountUnsent(data, n, gLastWriteErrno);
-        return WriteAll(fd, data, n, wait_) && (!lineEnd || WriteAll(fd, "\r\n", 2, wait_));
+        // More than the buffer holds (a line is never this long): gathered piece by piece.
+        constexpr std::size_t kPiece = kLimit / 2;
+        for (; n > kPiece; data += kPiece, n -= kPiece) {
+            if (!Add(fd, data, kPiece, false))
+                return CountUnsent(data + kPiece, n - kPiece, gLastWriteErrno);
+        }
+        return Add(fd, data, n, lineEnd);
     }
     if (!MakeRoom(fd, total)) return CountUnsent(data, n, gLastWriteErrno);
     // The print loop's clock reading of this line: writes take none of their own.
@@ -203,7 +213,7 @@ bool OutputGathering::Add(int fd, const char* data, std::size_t n, bool lineEnd)
     if (pendingBytes_ == 0) oldestPendingMs_ = now;
     {
         Change change;
-        std::memcpy(pending_.get() + pendingBytes_, data, n);
+        std::memcpy(pending_.data() + pendingBytes_, data, n);
         pendingBytes_ += n;
         if (lineEnd) {
             pending_[pendingBytes_++] = '\r';
@@ -216,7 +226,7 @@ bool OutputGathering::Add(int fd, const char* data, std::size_t n, bool lineEnd)
 
 bool OutputGathering::Flush(int fd) {
     if (fd < 0 && pendingBytes_ > sentBytes_) {
-        bool ok = CountUnsent(pending_.get() + sentBytes_, pendingBytes_ - sentBytes_, EBADF);
+        bool ok = CountUnsent(pending_.data() + sentBytes_, pendingBytes_ - sentBytes_, EBADF);
         Change change;
         pendingBytes_ = sentBytes_ = 0;
         return ok;
@@ -229,7 +239,7 @@ bool OutputGathering::Flush(int fd) {
         {
             // A terminating signal waits until the count tells what the write took.
             Change change;
-            done = write(fd, pending_.get() + sentBytes_, pendingBytes_ - sentBytes_);
+            done = write(fd, pending_.data() + sentBytes_, pendingBytes_ - sentBytes_);
             error = errno;
             if (done > 0) sentBytes_ += static_cast<std::size_t>(done);
         }
@@ -243,7 +253,7 @@ bool OutputGathering::Flush(int fd) {
             if (end == WaitEnd::Left) return true;
             error = ECANCELED;
         }
-        bool ok = CountUnsent(pending_.get() + sentBytes_, pendingBytes_ - sentBytes_,
+        bool ok = CountUnsent(pending_.data() + sentBytes_, pendingBytes_ - sentBytes_,
                               done < 0 ? error : EIO);
         Change change;
         pendingBytes_ = sentBytes_ = 0;
@@ -257,7 +267,7 @@ bool OutputGathering::Flush(int fd) {
 // The buffer is not changing (the caller checked GatheringBusyFromSignal).
 bool OutputGathering::FlushFromSignal(int fd) {
     if (fd < 0) return false;
-    const char* data = pending_.get() + sentBytes_;
+    const char* data = pending_.data() + sentBytes_;
     std::size_t left = pendingBytes_ - sentBytes_;
     while (left > 0) {
         ssize_t done = write(fd, data, left);

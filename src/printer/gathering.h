@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <vector>
 
 // What a write does while its descriptor takes nothing more.
 struct DescriptorWait {
@@ -40,7 +40,9 @@ class OutputGathering {
     // Room for `total` more bytes, writing and waiting as needed; false when a write failed.
     bool MakeRoom(int fd, std::size_t total);
 
-    std::unique_ptr<char[]> pending_ = std::make_unique<char[]>(kLimit);
+    // Grows past kLimit only while the run goes on without a printer that takes nothing (a few
+    // control bytes, a form feed).
+    std::vector<char> pending_ = std::vector<char>(kLimit);
     std::size_t pendingBytes_ = 0;
     // Of the pending bytes, those already written: a flush that waited on the printer may be
     // taken up again by another (a command key that writes), which goes on from here.
