@@ -41,20 +41,22 @@ bool CountUnsent(const char* data, std::size_t n, int error) {
     return false;
 }
 
-// Marks a change of the gathered output; a signal that came meanwhile ends the program after it.
-struct Change {
-    Change() { gChanging = 1; }
-    ~Change() {
-        gChanging = 0;
-        EndOnDeferredSignal();
-    }
-};
+using Change = PrinterBusy;
 
 PrinterWaitAnswer CallHandler(PrinterWait& wait) {
     return gWaitHandler == nullptr ? PrinterWaitAnswer::Wait : gWaitHandler(wait);
 }
 
 }  // namespace
+
+PrinterBusy::PrinterBusy() {
+    gChanging = gChanging + 1;
+}
+
+PrinterBusy::~PrinterBusy() {
+    gChanging = gChanging - 1;
+    if (gChanging == 0) EndOnDeferredSignal();
+}
 
 void SetPrinterWaitHandler(PrinterWaitHandler handler) {
     gWaitHandler = handler;

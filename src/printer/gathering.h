@@ -79,6 +79,14 @@ void FlushWhatPrinterTakes(bool (*flush)());
 // True while the main loop changes gathered output: a terminating signal then leaves the ending
 // to EndOnDeferredSignal. Async-signal safe.
 bool GatheringBusyFromSignal();
+// Marks a change of the printer's state (gathered output, a CUPS job under way); a terminating
+// signal that came meanwhile ends the program once the outermost one is over.
+struct PrinterBusy {
+    PrinterBusy();
+    ~PrinterBusy();
+    PrinterBusy(const PrinterBusy&) = delete;
+    PrinterBusy& operator=(const PrinterBusy&) = delete;
+};
 
 // How long the end of the run waits for a printer that takes nothing more, or a command that does
 // not end.

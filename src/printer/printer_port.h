@@ -53,6 +53,9 @@ class PrinterPort {
     // each is taken or refused, and adds a line naming each refused one to `refused`.
     virtual void AwaitJobs(int /*waitMs*/, std::vector<std::string>& /*refused*/) {}
     virtual int UnconfirmedJobs() { return 0; }
+    // Why the jobs not yet confirmed cannot be followed any more (the server is gone); empty
+    // while they are simply on their way.
+    virtual std::string UnconfirmedReason() { return {}; }
     // Holds the printer for this program alone; false while another program holds it.
     virtual bool TryLock() { return true; }
     virtual void Unlock() {}
