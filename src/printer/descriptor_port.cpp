@@ -85,7 +85,15 @@ uint8_t DescriptorPort::QueryDeviceStatus() {
 
 bool DescriptorPort::Write(const char* data, std::size_t n) {
     if (fd_ < 0) return false;
-    if (WritesThrough()) return Tested(WriteAll(fd_, data, n, gathering_.Wait()));
+    if (WritesThrough()) {
+        // Behind output already held back, in order; what the device does not take while the
+        // run goes on without it (output switched to the screen) is held back too.
+        if (!gathering_.Empty()) return Tested(gathering_.Add(fd_, data, n, false));
+        std::size_t left = 0;
+        bool ok = WriteAll(fd_, data, n, gathering_.Wait(), &left);
+        if (ok && left > 0) ok = gathering_.Add(fd_, data + n - left, left, false);
+        return Tested(ok);
+    }
     return Tested(gathering_.Add(fd_, data, n, false));
 }
 

@@ -144,14 +144,19 @@ WaitEnd AwaitDescriptor(int fd, const DescriptorWait& how, bool mayLeave) {
     return end;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t n, const DescriptorWait& wait) {
+bool WriteAll(int fd, const char* data, std::size_t n, const DescriptorWait& wait,
+              std::size_t* leftOver) {
+    if (leftOver != nullptr) *leftOver = 0;
     if (fd < 0) return CountUnsent(data, n, EBADF);
     while (n > 0) {
         ssize_t done = write(fd, data, n);
         if (done < 0 && errno == EINTR) continue;
         if (done < 0 && errno == EAGAIN) {
-            if (AwaitDescriptor(fd, wait) == WaitEnd::GivenUp) {
-                return CountUnsent(data, n, ECANCELED);
+            WaitEnd end = AwaitDescriptor(fd, wait, leftOver != nullptr);
+            if (end == WaitEnd::GivenUp) return CountUnsent(data, n, ECANCELED);
+            if (end == WaitEnd::Left) {
+                *leftOver = n;
+                return true;
             }
             continue;
         }

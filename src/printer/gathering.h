@@ -34,6 +34,7 @@ class OutputGathering {
     // descriptor takes at once; false without a descriptor.
     bool FlushFromSignal(int fd);
     void SetWait(const DescriptorWait& wait) { wait_ = wait; }
+    bool Empty() const { return pendingBytes_ == sentBytes_; }
     const DescriptorWait& Wait() const { return wait_; }
 
   private:
@@ -54,7 +55,10 @@ class OutputGathering {
 
 // Writes all bytes to `fd`, going on after an interruption and waiting (AwaitDescriptor) while it
 // takes nothing; false on failure, with LastWriteErrno saying why.
-bool WriteAll(int fd, const char* data, std::size_t n, const DescriptorWait& wait = {});
+// With `leftOver`, a wait the handler leaves (output switched to the screen) ends the write with
+// true and the count of bytes not written there.
+bool WriteAll(int fd, const char* data, std::size_t n, const DescriptorWait& wait = {},
+              std::size_t* leftOver = nullptr);
 // The errno of the last failed write; ECANCELED when a wait on the printer was given up.
 int LastWriteErrno();
 // How a wait on the printer ended.
