@@ -110,6 +110,11 @@ void SetKeySource(KeySource* source) {
     gQueue = KeyQueue{};
 }
 
+int KeyWaitDescriptor() {
+    if (gSource != nullptr || !TerminalActive()) return -1;
+    return TerminalInputDescriptor();
+}
+
 bool KeyPressed() {
     DropCodelessKeys();
     if (gQueue.count > 0) return true;

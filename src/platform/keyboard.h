@@ -27,6 +27,9 @@ class KeySource {
 inline constexpr int kNoPcCode = -1;
 void SetKeySource(KeySource* source);  // nullptr: the terminal
 
+// The descriptor keys arrive on, for a wait that polls it beside its own (the printer's); -1 when
+// keys do not come from the terminal (a test's script, the console stage).
+int KeyWaitDescriptor();
 // Key-waiting test: cheap enough to call once per printed line.
 bool KeyPressed();
 // The key ReadKeyAndChar gives next, left in the queue; only after KeyPressed answered true.

@@ -387,6 +387,10 @@ bool TerminalActive() {
     return gRenderer.active;
 }
 
+int TerminalInputDescriptor() {
+    return gRenderer.active ? gRenderer.inFd : -1;
+}
+
 void FlushScreenIfDue() {
     if (!gRenderer.dirty || !gRenderer.active) return;
     if (LastMonotonicMs() - gRenderer.lastFlushMs >= kFlushIntervalMs) FlushScreen();

@@ -20,6 +20,8 @@ bool TerminalActive();
 // saveScreen the user's screen comes back; without, the normal screen is cleared and the cursor
 // homed. Does nothing when the terminal was never taken. Async-signal use: see session.cpp.
 void TerminalEnd(bool saveScreen);
+// The descriptor the terminal's keys are read from; -1 before the take-over.
+int TerminalInputDescriptor();
 // Keys for the keyboard queue (window stage): true and one key with the character it types if
 // one arrives within timeoutMs (-1 waits for ever). A typed character without a PC code comes
 // as Kind None with its character.

@@ -304,6 +304,7 @@ void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollComman
         settings.Copies = 0;
         return;
     }
+    WatchPrinterWaits(pollCommands, job, settings);
     AwaitPrinter(job, settings, pollCommands);
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
     // The margin is counted on top of the width, as the widest line a copy can send.

@@ -2,6 +2,7 @@
 #include "print/printer_output.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,11 @@
 #include "common/text.h"
 #include "common/text_width.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/speaker.h"
+#include "platform/terminal.h"
 #include "platform/waits.h"
 #include "printer/printer_port.h"
 #include "settings/settings.h"
@@ -73,7 +76,112 @@ bool ResumeWhenCorrected(const std::string& line, PrintJob& job) {
     return true;
 }
 
+// "m:ss"
+std::string MinutesText(long long ms) {
+    long long seconds = ms / 1000;
+    return IntText(static_cast<int32_t>(seconds / 60)) + ":" +
+           PadLeft(IntText(static_cast<int32_t>(seconds % 60)), 2, '0');
+}
+
+// A wait shorter than this is a printer at work, not one to tell about.
+constexpr long long kShowWaitAfterMs = 300;
+constexpr int kWaitRow = 22;
+constexpr int kWaitLeft = 2;
+constexpr int kWaitWidth = 76;
+
+struct PrinterWaitWatch {
+    void (*pollCommands)(PrintJob& job) = nullptr;
+    PrintJob* job = nullptr;
+    Settings* settings = nullptr;
+    bool dispatching = false;
+    // The row under the wait's bar, put back when the wait ends.
+    bool shown = false;
+    Cell saved[kWaitWidth];
+    std::string lastText;
+    bool noted = false;  // without a terminal: the end's wait told once on standard error
+};
+PrinterWaitWatch gWatch;
+
+void ShowWait(const std::string& text, bool ending) {
+    if (!TerminalActive()) return;
+    // Only over the main screen's viewing window, never over a window a command opened, except
+    // at the end, when nothing is drawn any more after it.
+    if ((OpenWindowCount() > 2 && !ending) || text == gWatch.lastText) return;
+    if (!gWatch.shown) {
+        SaveScreenArea(kWaitRow, kWaitLeft, 1, kWaitWidth, gWatch.saved);
+        gWatch.shown = true;
+    }
+    gWatch.lastText = text;
+    ScreenWriteCentered(kWaitRow, kWaitLeft, kWaitLeft + kWaitWidth - 1, 31,
+                        Centre(text, kWaitWidth - 4, ' '));
+    FlushScreen();
+}
+
+void HideWait() {
+    if (gWatch.shown && OpenWindowCount() <= 2) {
+        RestoreScreenArea(kWaitRow, kWaitLeft, 1, kWaitWidth, gWatch.saved);
+    }
+    gWatch.shown = false;
+    gWatch.lastText.clear();
+}
+
+// At the end of the run: Q, Esc or Ctrl-C stop the wait; other keys are passed over.
+bool StopKeyTyped() {
+    while (KeyPressed()) {
+        Key key = ReadCommandKey();
+        if (key == CharacterKey('Q') || key == kKeyEsc || key == kKeyCtrlC) return true;
+    }
+    return false;
+}
+
+PrinterWaitAnswer OnPrinterWait(const PrinterWait& wait) {
+    if (wait.done) {
+        HideWait();
+        return PrinterWaitAnswer::Wait;
+    }
+    long long waited = MonotonicMs() - wait.sinceMs;
+    if (wait.ending) {
+        long long left = wait.limitMs - waited;
+        std::string text = std::string("* * ") + wait.what + ": " +
+                           MinutesText(left > 0 ? left + 999 : 0) + " left; Q stops it * *";
+        if (waited >= kShowWaitAfterMs) ShowWait(text, true);
+        if (!TerminalActive() && !gWatch.noted && waited >= kShowWaitAfterMs) {
+            gWatch.noted = true;
+            std::string line = std::string("qspool: ") + wait.what + " (at most " +
+                               std::to_string(wait.limitMs / 1000) + " seconds)";
+            line[8] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[8])));
+            StderrWriteLine(line);
+        }
+        return StopKeyTyped() ? PrinterWaitAnswer::Stop : PrinterWaitAnswer::Wait;
+    }
+    if (waited >= kShowWaitAfterMs) {
+        ShowWait(std::string("* * ") + wait.what + ": " + MinutesText(waited) + " * *", false);
+    }
+    // One command at a time: a command that writes to the printer waits here without taking
+    // further commands.
+    if (gWatch.pollCommands != nullptr && !gWatch.dispatching && KeyPressed()) {
+        gWatch.dispatching = true;
+        gWatch.pollCommands(*gWatch.job);
+        gWatch.dispatching = false;
+        // The command's window may have covered the bar: it is written again.
+        gWatch.lastText.clear();
+    }
+    // What was sent stays gathered for the printer; the run goes on without waiting for it.
+    if (gWatch.settings != nullptr && gWatch.job != nullptr &&
+        (!gWatch.settings->OutputToPrinter || gWatch.job->AbortRequested != 0)) {
+        return PrinterWaitAnswer::Later;
+    }
+    return PrinterWaitAnswer::Wait;
+}
+
 }  // namespace
+
+void WatchPrinterWaits(void (*pollCommands)(PrintJob& job), PrintJob& job, Settings& settings) {
+    gWatch.pollCommands = pollCommands;
+    gWatch.job = &job;
+    gWatch.settings = &settings;
+    SetPrinterWaitHandler(OnPrinterWait);
+}
 
 void InitPrinterSensor() {
     for (int i = 0; i < kPrinterCount; ++i) {

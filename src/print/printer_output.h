@@ -22,6 +22,12 @@ void PrintLine(std::string& line, PrintJob& job, Settings& settings);
 // for it and for how long, and polls the command keys (a quit ends the run); ends once the
 // printer is ours, output goes to the screen, or the document is aborted.
 void AwaitPrinter(PrintJob& job, Settings& settings, void (*pollCommands)(PrintJob& job));
+// From now on a wait on the printer (a full pipe, a slow device, a command that has not ended)
+// keeps the keys working: it shows in the viewing window where it waits, hands typed keys to
+// pollCommands (at most one command at a time), and goes on without the printer for now once
+// output is switched to the screen or the document aborted. While the run ends, the wait shows
+// how long it may still last, and Q, Esc or Ctrl-C stop it.
+void WatchPrinterWaits(void (*pollCommands)(PrintJob& job), PrintJob& job, Settings& settings);
 void PrinterErrorWindow(const std::string& line, PrintJob& job, Settings& settings);
 void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs);
 // The three bytes 12, 13, 10, tested; nothing when the printer is already at the top of a sheet.

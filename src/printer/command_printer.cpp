@@ -9,6 +9,7 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
 #include "printer/descriptor_port.h"
@@ -18,7 +19,15 @@ namespace {
 
 class CommandPrinter : public DescriptorPort {
   public:
-    using DescriptorPort::DescriptorPort;
+    CommandPrinter(std::string name, std::string panel)
+        : DescriptorPort(std::move(name), std::move(panel)) {
+        DescriptorWait wait;
+        wait.what = "Waiting for the printer command to take its input";
+        wait.other = [](void* self) { return static_cast<CommandPrinter*>(self)->errFd_; };
+        wait.drain = [](void* self) { static_cast<CommandPrinter*>(self)->ReadErrors(0); };
+        wait.context = this;
+        gathering_.SetWait(wait);
+    }
     int RuntimeErrorCode() const override { return 160; }
     const char* FailureReason() const override { return "Device write fault"; }
     std::string FailureDetail() override;
@@ -35,11 +44,10 @@ class CommandPrinter : public DescriptorPort {
     // the printer.
     bool Close() override {
         bool ok = DescriptorPort::Close();
-        if (child_ > 0) {
-            WaitForCommand(-1);
-            if (waitStatus_ < 0 || !WIFEXITED(waitStatus_) || WEXITSTATUS(waitStatus_) != 0) {
-                ok = false;
-            }
+        if (child_ > 0) FinishCommand();
+        if (stopped_ || waitStatus_ < 0 || !WIFEXITED(waitStatus_) ||
+            WEXITSTATUS(waitStatus_) != 0) {
+            ok = false;
         }
         return ok;
     }
@@ -55,13 +63,21 @@ class CommandPrinter : public DescriptorPort {
   private:
     void ReadErrors(int waitMs);
     void WaitForCommand(int limitMs);
+    // Its input closed, waits for the command's end, its standard error read meanwhile; at the
+    // end of the run the wait is bounded, and a command that has not ended by then (or when the
+    // user stops the wait) is sent SIGTERM, then SIGKILL after a grace time.
+    void FinishCommand();
+    void StopCommand();
 
     pid_t child_ = -1;
     // The command's standard error (its last bytes) and how it ended.
     int errFd_ = -1;
     std::string errText_;
     int waitStatus_ = -1;
+    bool stopped_ = false;
 };
+
+bool gCommandStopped = false;
 
 void CommandPrinter::OpenDescriptor() {
     int ends[2];
@@ -87,6 +103,8 @@ void CommandPrinter::OpenDescriptor() {
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
+        // A group of its own, so that stopping it reaches whatever it started.
+        setpgid(0, 0);
         dup2(ends[0], STDIN_FILENO);
         // Chatter such as a queue's job number would land on the spooler's screen.
         int devNull = open("/dev/null", O_WRONLY);
@@ -95,9 +113,12 @@ void CommandPrinter::OpenDescriptor() {
         execl("/bin/sh", "sh", "-c", name_.c_str() + 1, static_cast<char*>(nullptr));
         _exit(127);
     }
+    setpgid(pid, pid);  // as the child does, whichever runs first
     close(ends[0]);
     close(errors[1]);
     fcntl(errors[0], F_SETFL, fcntl(errors[0], F_GETFL) | O_NONBLOCK);
+    // Writes wait on the command with the keys answering (AwaitDescriptor), never blocked.
+    fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
     errFd_ = errors[0];
     fd_ = ends[1];
     child_ = pid;
@@ -150,15 +171,43 @@ void CommandPrinter::WaitForCommand(int limitMs) {
     }
 }
 
-std::string CommandPrinter::FailureDetail() {
+void CommandPrinter::FinishCommand() {
     if (fd_ >= 0) {
         close(fd_);  // the command sees the end of its input
         fd_ = -1;
     }
-    WaitForCommand(2000);
+    if (child_ <= 0) return;
+    DescriptorWait wait = gathering_.Wait();
+    wait.what = "Waiting for the printer command to finish";
+    wait.finished = [](void* self) {
+        auto* port = static_cast<CommandPrinter*>(self);
+        port->WaitForCommand(0);
+        return port->child_ <= 0;
+    };
+    if (AwaitDescriptor(-1, wait) == WaitEnd::GivenUp && child_ > 0) StopCommand();
     ReadErrors(200);
+}
+
+void CommandPrinter::StopCommand() {
+    constexpr int kGraceMs = 2000;
+    stopped_ = true;
+    gCommandStopped = true;
+    kill(-child_, SIGTERM);
+    kill(child_, SIGTERM);  // in case it has not made its own group yet
+    WaitForCommand(kGraceMs);
+    if (child_ > 0) {
+        kill(-child_, SIGKILL);
+        kill(child_, SIGKILL);
+        WaitForCommand(-1);
+    }
+}
+
+std::string CommandPrinter::FailureDetail() {
+    FinishCommand();
     std::string detail;
-    if (waitStatus_ >= 0 && WIFEXITED(waitStatus_)) {
+    if (stopped_) {
+        detail = ": the command did not finish and was stopped";
+    } else if (waitStatus_ >= 0 && WIFEXITED(waitStatus_)) {
         detail = ": exit status " + std::to_string(WEXITSTATUS(waitStatus_));
     } else if (waitStatus_ >= 0 && WIFSIGNALED(waitStatus_)) {
         detail = ": ended by signal " + std::to_string(WTERMSIG(waitStatus_));
@@ -175,6 +224,10 @@ std::string CommandPrinter::FailureDetail() {
 }
 
 }  // namespace
+
+bool PrinterCommandStopped() {
+    return gCommandStopped;
+}
 
 std::unique_ptr<PrinterPort> OpenCommandPrinter(std::string_view name, const std::string& panel) {
     return std::make_unique<CommandPrinter>(std::string(name), panel);

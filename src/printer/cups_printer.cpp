@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/kit/cp437.h"
 #include "platform/kit/unicode.h"
+#include "printer/gathering.h"
 
 namespace {
 
@@ -75,14 +76,23 @@ std::string_view ReasonSuffix(std::string_view& keyword) {
     return {};
 }
 
-// The best text for the last failure: the server's message, else the connection's errno.
+// The best text for the last failure: the server's message, else the connection's errno; never
+// an error text that says nothing went wrong (a connection the server closed leaves errno 0).
 std::string CupsErrorText(http_t* http) {
     if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         const char* text = cupsLastErrorString();
-        if (text != nullptr && *text != '\0') return text;
+        if (text != nullptr && *text != '\0' && std::strcmp(text, std::strerror(0)) != 0)
+            return text;
     }
     if (http != nullptr && httpError(http) != 0) return std::strerror(httpError(http));
     return "Unable to connect to the CUPS server";
+}
+
+// A failure while a job is under way: what failed, then why.
+std::string JobFailureText(const char* what, http_t* http) {
+    std::string why = CupsErrorText(http);
+    if (why == "Unable to connect to the CUPS server") why = "the server closed the connection";
+    return std::string(what) + ": " + why;
 }
 
 // The server of the usual client settings: CUPS_SERVER, client.conf, else the local scheduler.
@@ -143,6 +153,14 @@ class CupsPrinter : public PrinterPort {
     bool WriteControl(const char* data, std::size_t n) override;
     void AwaitJobs(int waitMs, std::vector<std::string>& refused) override;
     int UnconfirmedJobs() override { return static_cast<int>(watched_.size()); }
+    std::string UnconfirmedReason() override { return lostServer_ ? reason_ : std::string(); }
+    // A terminating signal (never while the port is busy: PrinterBusy): what was shown goes into
+    // the job and the job is closed, so that it prints as on every other printer; the ending's
+    // alarm bounds a server that does not answer.
+    void FlushFromSignal() override {
+        if (failed_ || (!jobOpen_ && pending_.empty())) return;
+        EndDocument();
+    }
 
   private:
     bool Resolve();
@@ -155,6 +173,7 @@ class CupsPrinter : public PrinterPort {
     bool Push();
     bool PushIfDue();
     JobOutcome CheckJob(const WatchedJob& job, bool finalWait, std::string& refusal);
+    void NoteLostServer();
     void FollowJobs();
 
     CupsDestination destination_;
@@ -192,6 +211,8 @@ class CupsPrinter : public PrinterPort {
 
     std::deque<WatchedJob> watched_;
     std::vector<std::string> refused_;
+    // The server could not be asked about the jobs sent (reason_ says why).
+    bool lostServer_ = false;
     long long lastFollowMs_ = 0;
 };
 
@@ -282,6 +303,7 @@ CupsQueueState CupsPrinter::Query() {
 }
 
 uint8_t CupsPrinter::Status() {
+    PrinterBusy busy;
     if (failed_) return kIoError;
     FollowJobs();
     long long now = MonotonicMs();
@@ -332,6 +354,7 @@ void CupsPrinter::SetDocumentLayout(const DocumentLayout& layout) {
 }
 
 bool CupsPrinter::Write(const char* data, std::size_t n) {
+    PrinterBusy busy;
     if (failed_) return false;
     if (!formatDecided_) DecideFormat();
     if (text_) {
@@ -343,6 +366,7 @@ bool CupsPrinter::Write(const char* data, std::size_t n) {
 }
 
 bool CupsPrinter::WriteControl(const char* data, std::size_t n) {
+    PrinterBusy busy;
     if (failed_) return false;
     if (!formatDecided_) DecideFormat();
     if (text_) return true;
@@ -395,7 +419,7 @@ bool CupsPrinter::Push() {
     // libcups gathers small writes itself; pushing them out now lets a lost server show here.
     if (cupsWriteRequestData(jobHttp_, pending_.data(), pending_.size()) != HTTP_STATUS_CONTINUE ||
         httpFlushWrite(jobHttp_) < 0) {
-        return Fail(CupsErrorText(jobHttp_));
+        return Fail(JobFailureText("Sending the job to the CUPS server failed", jobHttp_));
     }
     pending_.clear();
     return true;
@@ -411,6 +435,7 @@ bool CupsPrinter::PushIfDue() {
 }
 
 bool CupsPrinter::Flush() {
+    PrinterBusy busy;
     // Outside a document nothing more may come to join the bytes, so they all go now.
     return inDocument_ ? PushIfDue() : Push();
 }
@@ -430,6 +455,7 @@ void CupsPrinter::CloseJob() {
 }
 
 void CupsPrinter::BeginDocument(const char* title) {
+    PrinterBusy busy;
     EndDocument();  // bytes sent outside a document went as a job of their own
     title_ = (title != nullptr && *title != '\0') ? title : "qspool";
     inDocument_ = true;
@@ -437,12 +463,13 @@ void CupsPrinter::BeginDocument(const char* title) {
 }
 
 void CupsPrinter::EndDocument() {
+    PrinterBusy busy;
     // The line end after the last form feed stays out: it would start a sheet of its own.
     stream_.heldLineEnd.clear();
     stream_.afterFormFeed = false;
     if (Push() && jobOpen_) {
         if (cupsFinishDestDocument(jobHttp_, jobDest_, jobInfo_) > IPP_STATUS_OK_CONFLICTING) {
-            Fail(CupsErrorText(jobHttp_));
+            Fail(JobFailureText("Closing the job on the CUPS server failed", jobHttp_));
         } else {
             watched_.push_back({jobId_, title_});
         }
@@ -457,7 +484,7 @@ void CupsPrinter::EndDocument() {
 // since nothing will move it on its own.
 JobOutcome CupsPrinter::CheckJob(const WatchedJob& job, bool finalWait, std::string& refusal) {
     if (!Resolve()) {
-        DropServer();
+        NoteLostServer();
         return JobOutcome::Open;
     }
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -473,9 +500,10 @@ JobOutcome CupsPrinter::CheckJob(const WatchedJob& job, bool finalWait, std::str
     ipp_t* response = cupsDoRequest(server_, request, "/");
     if (response == nullptr || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         ippDelete(response);
-        DropServer();
+        NoteLostServer();
         return JobOutcome::Open;
     }
+    lostServer_ = false;
     int state = kJobPending;
     if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
         state = ippGetInteger(a, 0);
@@ -532,6 +560,16 @@ JobOutcome CupsPrinter::CheckJob(const WatchedJob& job, bool finalWait, std::str
     refusal = job.title + ": not printed by " + deviceName_ + " (job " + std::to_string(job.id) +
               " " + what + "): " + why;
     return JobOutcome::Refused;
+}
+
+// The jobs sent can no longer be followed: whether they print is not known.
+void CupsPrinter::NoteLostServer() {
+    std::string why = server_ == nullptr
+                          ? "Unable to connect to the CUPS server " + std::string(cupsServer())
+                          : CupsErrorText(server_);
+    DropServer();
+    lostServer_ = true;
+    if (!failed_) reason_ = why;
 }
 
 // Asks about the oldest job still on its way, at most every half second.

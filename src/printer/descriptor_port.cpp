@@ -85,19 +85,40 @@ uint8_t DescriptorPort::QueryDeviceStatus() {
 
 bool DescriptorPort::Write(const char* data, std::size_t n) {
     if (fd_ < 0) return false;
-    if (WritesThrough()) return WriteAll(fd_, data, n);
-    return gathering_.Add(fd_, data, n, false);
+    if (WritesThrough()) {
+        // Behind output already held back, in order; what the device does not take while the
+        // run goes on without it (output switched to the screen) is held back too.
+        if (!gathering_.Empty()) return Tested(gathering_.Add(fd_, data, n, false));
+        std::size_t left = 0;
+        bool ok = WriteAll(fd_, data, n, gathering_.Wait(), &left);
+        if (ok && left > 0) ok = gathering_.Add(fd_, data + n - left, left, false);
+        return Tested(ok);
+    }
+    return Tested(gathering_.Add(fd_, data, n, false));
 }
 
 bool DescriptorPort::WriteLine(std::string_view line) {
     if (fd_ < 0) return false;
     if (WritesThrough()) return PrinterPort::WriteLine(line);
     // Gathered straight from the caller's line: no copy of its own on the way.
-    return gathering_.Add(fd_, line.data(), line.size(), true);
+    return Tested(gathering_.Add(fd_, line.data(), line.size(), true));
 }
 
 bool DescriptorPort::Flush() {
-    return gathering_.Flush(fd_);
+    return Tested(gathering_.Flush(fd_));
+}
+
+bool DescriptorPort::Tested(bool ok) {
+    if (!ok && writeErrno_ == 0) writeErrno_ = LastWriteErrno();
+    return ok;
+}
+
+std::string DescriptorPort::FailureDetail() {
+    // A port that never opened says why it could not; one that did, why its write failed.
+    int error = fd_ < 0 && openErrno_ != 0 ? openErrno_ : writeErrno_;
+    if (error == 0 || error == EBADF) return {};
+    if (error == ECANCELED) return ": the printer took nothing more and the wait was stopped";
+    return std::string(": ") + std::strerror(error);
 }
 
 bool DescriptorPort::Close() {

@@ -23,6 +23,8 @@ class DescriptorPort : public PrinterPort {
     bool Write(const char* data, std::size_t n) override;
     bool WriteLine(std::string_view line) override;
     bool Flush() override;
+    // The system's reason for the failure: why the open or the write failed.
+    std::string FailureDetail() override;
     const char* DeviceName() const override { return name_.c_str(); }
     bool FileIdentity(uint64_t& device, uint64_t& inode) const override;
     bool TryLock() override;
@@ -53,9 +55,13 @@ class DescriptorPort : public PrinterPort {
     // Whether Open would succeed, asked without creating the file or starting the command.
     virtual bool CouldOpen() const;
 
+    // The result of a write, the reason of its first failure kept.
+    bool Tested(bool ok);
+
     std::string name_;
     int fd_ = -1;
     int openErrno_ = 0;
+    int writeErrno_ = 0;
     OutputGathering gathering_;
 
   private:

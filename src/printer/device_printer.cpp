@@ -26,7 +26,8 @@ class DevicePrinter : public DescriptorPort {
   protected:
     void OpenDescriptor() override {
         do {
-            fd_ = open(name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            // Non-blocking: a slow printer is waited on with the keys answering.
+            fd_ = open(name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         } while (fd_ < 0 && errno == EINTR);
         std::string real = name_;
         if (char* resolved = realpath(name_.c_str(), nullptr)) {

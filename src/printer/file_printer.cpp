@@ -1,7 +1,6 @@
 // A file standing for the printer (LPT1.PRN by default): appended to, one line gathered after
 // another.
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -20,12 +19,12 @@ class FilePrinter : public DescriptorPort {
 
   protected:
     void OpenDescriptor() override {
-        // Non-blocking open, so that a FIFO without a reader fails instead of hanging start-up.
+        // Non-blocking, so that a FIFO without a reader fails instead of hanging the run, and
+        // one whose reader is slow is waited on with the keys answering (AwaitDescriptor).
         do {
             fd_ = open(name_.c_str(),
                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
         } while (fd_ < 0 && errno == EINTR);
-        if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     bool CloseFailureMatters() const override { return true; }
 };

@@ -59,6 +59,7 @@ bool FinishOpenedPort() {
 }
 
 [[noreturn]] void FailPrinter(PrinterPort& port) {
+    MarkPrinterEnding();  // a command's end is waited for only so long
     std::string reason = port.FailureReason();
     reason += " (";
     reason += port.DeviceName();
@@ -166,6 +167,7 @@ std::string PrinterDeviceName() {
 }
 
 void ClosePrinterPort() {
+    MarkPrinterEnding();
     PrinterEndDocument();
     if (gOpened == nullptr) return;
     if (!FinishOpenedPort()) FailPrinter(*gOpened);
@@ -177,23 +179,34 @@ int gRefusedJobs = 0;
 
 // After the terminal is restored: waits a bounded time for the printer's jobs to be taken,
 // reports each refused one on standard error, and releases the port. False when any was
-// refused.
+// refused, or the server could not be asked about them.
 bool ConfirmPrinterJobs() {
     if (gOpened == nullptr) return true;
     PrinterPort& port = *gOpened;
     std::vector<std::string> refused;
+    bool unconfirmed = false;
     port.AwaitJobs(kQuietJobWaitMs, refused);
     auto jobs = [](int n) { return std::to_string(n) + (n == 1 ? " job" : " jobs"); };
-    if (int left = port.UnconfirmedJobs(); left > 0) {
+    // A server that cannot be asked any more is not waited for: nothing will come of it.
+    if (int left = port.UnconfirmedJobs(); left > 0 && port.UnconfirmedReason().empty()) {
         std::string line = "qspool: waiting up to " + std::to_string(kJobWaitMs / 1000) +
                            " seconds for " + port.DeviceName() + " to take " + jobs(left) + "\n";
         WriteStderr(line.data(), line.size());
         port.AwaitJobs(kJobWaitMs, refused);
-        if ((left = port.UnconfirmedJobs()) > 0) {
+    }
+    if (int left = port.UnconfirmedJobs(); left > 0) {
+        std::string line;
+        std::string lost = port.UnconfirmedReason();
+        if (lost.empty()) {
             line = std::string("qspool: ") + port.DeviceName() + " has not yet printed " +
                    jobs(left) + (left == 1 ? "; it stays" : "; they stay") + " queued there\n";
-            WriteStderr(line.data(), line.size());
+        } else {
+            // Nothing tells whether they print: the run cannot count as done.
+            line = std::string("qspool: ") + port.DeviceName() +
+                   " cannot be asked whether it printed " + jobs(left) + ": " + lost + "\n";
+            unconfirmed = true;
         }
+        WriteStderr(line.data(), line.size());
     }
     for (const std::string& text : refused) {
         std::string line = "qspool: " + text + "\n";
@@ -202,12 +215,13 @@ bool ConfirmPrinterJobs() {
     gRefusedJobs = static_cast<int>(refused.size());
     delete gOpened;
     gOpened = nullptr;
-    return refused.empty();
+    return refused.empty() && !unconfirmed;
 }
 
 // Ends a document in progress and flushes the printer without ending the program.
 void PrinterFlushQuietly() {
     if (gOverride == nullptr && gOpened == nullptr) return;
+    MarkPrinterEnding();
     PrinterPort& port = ActivePort();
     if (gInDocument) {
         gInDocument = false;
@@ -232,7 +246,13 @@ void RegisterPrinterHooks() {
     hooks.busyFromSignal = GatheringBusyFromSignal;
     hooks.flushFromSignal = PrinterFlushFromSignal;
     AddExitHooks(hooks);
-    AddWaitFlush(PrinterFlush);
+    AddWaitFlush([] {
+        FlushWhatPrinterTakes([] {
+            PrinterPort& port = ActivePort();
+            if (!port.Flush()) FailPrinter(port);
+            return true;
+        });
+    });
 }
 
 }  // namespace

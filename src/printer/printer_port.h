@@ -53,6 +53,9 @@ class PrinterPort {
     // each is taken or refused, and adds a line naming each refused one to `refused`.
     virtual void AwaitJobs(int /*waitMs*/, std::vector<std::string>& /*refused*/) {}
     virtual int UnconfirmedJobs() { return 0; }
+    // Why the jobs not yet confirmed cannot be followed any more (the server is gone); empty
+    // while they are simply on their way.
+    virtual std::string UnconfirmedReason() { return {}; }
     // Holds the printer for this program alone; false while another program holds it.
     virtual bool TryLock() { return true; }
     virtual void Unlock() {}
@@ -117,6 +120,25 @@ int RefusedPrinterJobs();
 // Page breaks handed to the printer that a failed write never delivered: pages the print loop
 // counted that did not reach the printer.
 int64_t UnsentPageBreaks();
-// Page breaks handed to the printer that a failed write never delivered: pages the print loop
-// counted that did not reach the printer.
-int64_t UnsentPageBreaks();
+
+// A wait on the printer (a full pipe, a slow device, a command that has not ended), as the wait
+// handler sees it.
+struct PrinterWait {
+    const char* what = "";  // where it waits, for the screen
+    long long sinceMs = 0;  // MonotonicMs when it began
+    bool ending = false;    // the run is ending: the wait is bounded and may be stopped
+    int limitMs = 0;        // when ending: how long it lasts at most
+    bool done = false;      // the wait is over: the handler takes away what it showed
+};
+// What the wait handler answers: wait on; leave the output gathered and go on for now (output
+// switched to the screen, the document aborted); or stop (the write fails, a command is stopped).
+enum class PrinterWaitAnswer { Wait, Later, Stop };
+// Called when a wait on the printer begins, at least every 50 ms while it lasts and at once when
+// a key is typed, and once more when it is over (its answer then not asked). Without a handler
+// only the end of the run's limit ends a wait.
+using PrinterWaitHandler = PrinterWaitAnswer (*)(const PrinterWait& wait);
+void SetPrinterWaitHandler(PrinterWaitHandler handler);
+// The run ends from now on (a confirmed quit): every wait on the printer is bounded.
+void PrinterRunEnding();
+// The printer command had not finished when the run ended, and was stopped.
+bool PrinterCommandStopped();

@@ -166,6 +166,8 @@ void ConfirmQuit(PrintJob& job) {
         CloseWindow();
         return;
     }
+    // From here every wait on the printer is bounded, and Q stops it.
+    PrinterRunEnding();
     if (PrinterHasOutput(job)) {
         PrinterWriteControl(kPrinterCancel);
         PrinterWrite(kPrinterFormFeed);

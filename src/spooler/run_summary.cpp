@@ -22,7 +22,8 @@ std::string Count(int64_t n, std::string_view one, std::string_view many) {
 
 void WriteSummary() {
     StdoutWriteLine(RunSummaryLine(
-        gDevice, *gJob, {RefusedPrinterJobs(), UnsentPageBreaks(), EndingRuntimeError()}));
+        gDevice, *gJob,
+        {RefusedPrinterJobs(), UnsentPageBreaks(), EndingRuntimeError(), PrinterCommandStopped()}));
 }
 
 }  // namespace
@@ -66,6 +67,8 @@ std::string RunSummaryLine(std::string_view device, const PrintJob& job, const R
     // Sent, but the printer would not take them: each is named on standard error.
     if (ending.Refused > 0)
         line += "; " + std::to_string(ending.Refused) + " refused by the printer";
+    // What it was given may not have been printed.
+    if (ending.CommandStopped) line += "; the printer command did not finish and was stopped";
     // The error line above says what failed; this one must not read as a run that went well.
     if (ending.RuntimeError != 0)
         line += "; ended by runtime error " + std::to_string(ending.RuntimeError);

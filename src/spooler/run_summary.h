@@ -12,6 +12,7 @@ struct RunEnding {
     int Refused = 0;               // jobs the printer did not take
     int64_t UnsentPageBreaks = 0;  // page breaks that a failed printer write lost
     int RuntimeError = 0;          // the run-time error that ended the run; 0: none
+    bool CommandStopped = false;   // the printer command had not finished and was stopped
 };
 
 // "qspool: 3 documents, 12 pages to LPT1.PRN" ("2 documents and 1 cut short, ..." when the run

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -424,6 +425,44 @@ TEST_F(CupsRunTest, ALongRunCostsTheServerAFewRequestsASecond) {
     // The constant: finding the queue and its details, the job and its document, and
     // following the job to its end.
     EXPECT_LE(asked, static_cast<int>(seconds * 4) + 12) << seconds << " s";
+}
+
+TEST_F(CupsRunTest, SigtermMidDocumentPrintsWhatWasShown) {
+    std::string port = PortBytes({"C.TXT"}, false);
+
+    TerminalSession session(QSPOOL_BIN, Options({"C.TXT"}, "cups:office", false));
+    session.SendText("-");  // slow lines, so that the signal lands mid-document
+    ASSERT_TRUE(session.WaitForText("line 003")) << DescribeScreen(session);
+    session.Signal(SIGTERM);
+    ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+    EXPECT_EQ(session.ExitCode(), 128 + SIGTERM);
+    EXPECT_FALSE(session.AltScreenActive());
+
+    // The job is closed, not left incoming: it prints what the screen showed.
+    std::vector<std::string> jobs = JobsAfterRun("office");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(jobs[0].find("line 003\r\n"), std::string::npos);
+    EXPECT_EQ(port.substr(0, jobs[0].size()), jobs[0]);
+}
+
+TEST_F(CupsRunTest, ServerKilledMidJobNamesWhatFailed) {
+    CupsTestServer own;
+    ASSERT_TRUE(own.Running()) << own.Error();
+    ASSERT_TRUE(own.AddQueue("office"));
+    RunOptions options = Options({"C.TXT"}, "cups:office", false);
+    options.env["CUPS_SERVER"] = own.Socket();
+    TerminalSession session(QSPOOL_BIN, options);
+    session.SendText("-");
+    ASSERT_TRUE(session.WaitForText("line 003")) << DescribeScreen(session);
+    own.Stop();
+    ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+    EXPECT_EQ(session.ExitCode(), 160);
+    const std::string& out = session.RawOutput();
+    std::size_t line = out.find("Runtime error 160: ");
+    ASSERT_NE(line, std::string::npos);
+    std::string message = out.substr(line, out.find('\r', line) - line);
+    EXPECT_EQ(message.find("Success"), std::string::npos) << message;
+    EXPECT_NE(message.find("CUPS server"), std::string::npos) << message;
 }
 
 }  // namespace
