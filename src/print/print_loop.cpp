@@ -21,6 +21,7 @@
 #include "platform/waits.h"
 #include "print/page_furniture.h"
 #include "print/printer_output.h"
+#include "printer/pdf_layout.h"
 #include "printer/printer_port.h"
 #include "screen/header_prompts.h"
 #include "screen/main_screen.h"
@@ -37,6 +38,91 @@ int64_t gScannedLines = 0;
 // The bytes the scan read: a copy stops there, so a document that grows while it is printed
 // (the printer's own output file, a log) cannot keep the copy going for ever.
 uint64_t gScannedBytes = 0;
+
+// What the scan measured for pages drawn on sheets: the widest line in grid columns, in each of
+// the encodings the document may turn out to have, and the most lines between two form feeds.
+struct ScannedShape {
+    int widestSingleByte = 0;
+    int widestUtf8 = 0;
+    int64_t linesOnPage = 0;
+    int64_t longestPage = 0;
+};
+ScannedShape gShape;
+
+// A line's columns as drawn: tabs expanded, a form feed no column (it ends the sheet), a
+// backspace overstriking; every byte of a single-byte encoding one character.
+void MeasureLine(std::string_view line, ScannedShape& shape) {
+    bool plain = true;
+    for (char c : line) {
+        auto b = static_cast<uint8_t>(c);
+        if (b < 0x20 || b >= 0x80) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        int columns = static_cast<int>(line.size());
+        shape.widestSingleByte = std::max(shape.widestSingleByte, columns);
+        shape.widestUtf8 = std::max(shape.widestUtf8, columns);
+        return;
+    }
+    static std::string text;
+    static std::string expanded;
+    text.assign(line);
+    std::erase(text, '\f');
+    ExpandTabs(text, TextEncoding::Utf8, expanded);
+    shape.widestUtf8 = std::max(shape.widestUtf8, PdfLineColumns(expanded));
+    // Only its columns matter: any byte above 127 is one.
+    ExpandTabs(text, TextEncoding::Cp437, expanded);
+    for (char& c : expanded) {
+        if (static_cast<uint8_t>(c) >= 0x80) c = '?';
+    }
+    shape.widestSingleByte = std::max(shape.widestSingleByte, PdfLineColumns(expanded));
+}
+
+// Lines between form feeds, as the sheets hold them: text before a form feed on the sheet it
+// ends, text after the last one on the next.
+void CountPageLines(std::string_view line, ScannedShape& shape) {
+    std::size_t first = line.find('\f');
+    if (first == std::string_view::npos) {
+        ++shape.linesOnPage;
+        return;
+    }
+    if (first > 0) ++shape.linesOnPage;
+    shape.longestPage = std::max(shape.longestPage, shape.linesOnPage);
+    shape.linesOnPage = line.find_last_of('\f') + 1 < line.size() ? 1 : 0;
+}
+
+// The document's layout for the printer: its encoding, page length, widest line (for a text
+// filter's characters per inch, never narrower than the page width) and the rows and columns
+// its sheets must hold.
+DocumentLayout ScannedLayout(const RunState& run, const Settings& settings) {
+    DocumentLayout layout;
+    layout.encoding = run.DocumentEncoding;
+    layout.pageLength = settings.PageLength;
+    int widest =
+        (SingleByteEncoding(run.DocumentEncoding) ? gShape.widestSingleByte : gShape.widestUtf8) +
+        settings.LeftMargin;
+    int pageWidth = settings.PageWidth + settings.LeftMargin;
+    if (settings.WatchEdge && settings.PageWidth >= 0) {
+        widest = std::min(widest, static_cast<int>(settings.PageWidth));
+        layout.lineWidth = pageWidth;
+    } else {
+        layout.lineWidth = std::max(pageWidth, widest);
+    }
+    layout.widestColumns = std::max(widest, 1);
+    if (run.PageMode == kPageModeAuto) {
+        layout.pageRows = static_cast<int>(
+            std::min<int64_t>(std::max(gShape.longestPage, gShape.linesOnPage), 1 << 20));
+    } else if (settings.PageLength > 0) {
+        // The stamp's blank line and the line end after a form feed may come on top.
+        layout.pageRows = settings.PageLength + 2;
+    } else {
+        layout.pageRows = static_cast<int>(std::min<int64_t>(run.DocumentLines + 3, 1 << 20));
+    }
+    layout.pageRows = std::max(layout.pageRows, 1);
+    return layout;
+}
 
 bool HasFormFeed(std::string_view line) {
     return line.find('\f') != std::string_view::npos;
@@ -278,8 +364,11 @@ void ScanDocument(CommandPoll pollKeys) {
     uint64_t blockEnd = 0;
     gShownPercent = -1;
     EncodingCheck encoding;
+    gShape = ScannedShape{};
     while (!gRun.AbortRequested && ReaderReadLineView(reader, line, spill) == kReaderDone) {
         CountScannedLine(line);
+        MeasureLine(line, gShape);
+        CountPageLines(line, gShape);
         CheckEncoding(encoding, line);
         // A line the reader cut at its full length may end inside a character that the next
         // line finishes; any other line ended at a line end, which no character may straddle.
@@ -312,9 +401,7 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
     }
     AwaitPrinter(gRun, gSettings, pollCommands);
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
-    // The margin is counted on top of the width, as the widest line a copy can send.
-    PrinterDocumentLayout(
-        {gRun.DocumentEncoding, gSettings.PageLength, gSettings.PageWidth + gSettings.LeftMargin});
+    PrinterDocumentLayout(ScannedLayout(gRun, gSettings));
     StartCopy();
     LineReader reader;
     OpenDocument(reader, buffer.get());
