@@ -22,6 +22,7 @@
 #include "platform/key_decoder.h"
 #include "platform/kit/cp437.h"
 #include "platform/kit/unicode.h"
+#include "platform/session.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -303,6 +304,7 @@ bool WaitInput(int timeoutMs, const sigset_t* mask) {
     pollfd fd{gRenderer.inFd, POLLIN, 0};
     timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
     int r = ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &limit, mask);
+    if (r < 0 && errno == EINTR) EndOnDeferredSignal();
     if (r > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         // The terminal is gone: end as on a hang-up, and do not spin if that is ignored.
         raise(SIGHUP);

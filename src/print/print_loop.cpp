@@ -377,6 +377,7 @@ void ScanDocument(CommandPoll pollKeys) {
             blockEnd = reader.FileOffset;
             ShowScanProgress(blockEnd);
             if (pollKeys != nullptr) pollKeys();
+            EndOnDeferredSignal();
             FlushScreenIfDue();
         }
     }
