@@ -445,10 +445,16 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
                 ExpandTabs(gRun.CurrentLine, encoding, expanded);
                 gRun.CurrentLine.swap(expanded);
             }
-            // The screen shows the line as read. Without a margin or an edge, printing leaves
-            // it as it is, and the screen takes it from there rather than from a copy.
-            bool reshaped = gSettings.LeftMargin > 0 || gSettings.WatchEdge;
-            if (reshaped) {
+            // The screen shows the line as read, an overstruck character once. Without a
+            // margin, an edge or a backspace, printing leaves it as it is, and the screen takes
+            // it from there rather than from a copy.
+            bool overstruck =
+                std::memchr(gRun.CurrentLine.data(), '\b', gRun.CurrentLine.size()) != nullptr;
+            bool reshaped = gSettings.LeftMargin > 0 || gSettings.WatchEdge || overstruck;
+            if (overstruck) {
+                CollapseOverstrike(gRun.CurrentLine, encoding, displayCopy);
+                displayCopy.resize(CutAtColumns(displayCopy, kDisplayWidth, encoding));
+            } else if (reshaped) {
                 displayCopy.assign(gRun.CurrentLine, 0,
                                    CutAtColumns(gRun.CurrentLine, kDisplayWidth, encoding));
             }
