@@ -103,6 +103,8 @@ DocumentLayout ScannedLayout(const RunState& run, const Settings& settings) {
     int widest =
         (SingleByteEncoding(run.DocumentEncoding) ? gShape.widestSingleByte : gShape.widestUtf8) +
         settings.LeftMargin;
+    // The printer line holds at most 255 characters, margin included.
+    widest = std::min(widest, 255);
     int pageWidth = settings.PageWidth + settings.LeftMargin;
     if (settings.WatchEdge && settings.PageWidth >= 0) {
         widest = std::min(widest, static_cast<int>(settings.PageWidth));

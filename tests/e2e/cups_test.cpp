@@ -291,7 +291,7 @@ TEST_F(CupsTextRunTest, ThreeQspoolPagesAreThreeSheetsWithTheirLines) {
         ASSERT_EQ(expected.size(), 3u);
 
         TerminalSession session(QSPOOL_BIN,
-                                TextOptions({"R.TXT"}, std::string("cups:") + c.queue, c.config));
+                                TextOptions({"R.TXT"}, std::string("cups:") + c.queue + "?format=text", c.config));
         ASSERT_TRUE(session.WaitForExit(30000)) << DescribeScreen(session);
         EXPECT_EQ(session.ExitCode(), 0) << session.RawOutput();
         std::string pdf = PdfOfLastJob(c.queue);
@@ -320,7 +320,7 @@ TEST_F(CupsTextRunTest, Utf8AndCodePage437DocumentsPrintTheirCharacters) {
     cwd.Write("U.TXT", "Caf\xC3\xA9 na\xC3\xAFve \xE2\x95\x90\xE2\x95\x90 r\xC3\xA9sum\xC3\xA9\n");
     cwd.Write("C.TXT", "Caf\x82 na\x8Bve \xCD\xCD r\x82sum\x82\n");
     TestConfig config{.sensor = 0, .saveScreen = 0};
-    TerminalSession session(QSPOOL_BIN, TextOptions({"U.TXT", "C.TXT"}, "cups:pdf", config));
+    TerminalSession session(QSPOOL_BIN, TextOptions({"U.TXT", "C.TXT"}, "cups:pdf?format=text", config));
     ASSERT_TRUE(session.WaitForExit(30000)) << DescribeScreen(session);
     EXPECT_EQ(session.ExitCode(), 0) << session.RawOutput();
     ASSERT_TRUE(server.WaitForJobsDone("pdf"));
