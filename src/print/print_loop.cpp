@@ -103,6 +103,12 @@ DocumentLayout ScannedLayout(const RunState& run, const Settings& settings) {
     int widest =
         (SingleByteEncoding(run.DocumentEncoding) ? gShape.widestSingleByte : gShape.widestUtf8) +
         settings.LeftMargin;
+    // Footers are centred on the page width, so a Manual page with furniture is at least as
+    // wide.
+    bool furniture = settings.PageNumbers || settings.DateTimeStamp || run.HeadersActive;
+    if (run.PageMode != kPageModeAuto && furniture) {
+        widest = std::max(widest, settings.PageWidth + settings.LeftMargin);
+    }
     // The printer line holds at most 255 characters, margin included.
     widest = std::min(widest, 255);
     int pageWidth = settings.PageWidth + settings.LeftMargin;
