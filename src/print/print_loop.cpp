@@ -52,18 +52,20 @@ ScannedShape gShape;
 // A line's columns as drawn: tabs expanded, a form feed no column (it ends the sheet), a
 // backspace overstriking; every byte of a single-byte encoding one character.
 void MeasureLine(std::string_view line, ScannedShape& shape) {
-    bool plain = true;
+    // A line holds no more columns than bytes unless a tab widens it: most lines need no look.
+    int size = static_cast<int>(line.size());
+    bool hasTab = std::memchr(line.data(), '\t', line.size()) != nullptr;
+    if (!hasTab && size <= shape.widestSingleByte && size <= shape.widestUtf8) return;
+    bool reshaped = hasTab, highBytes = false;
     for (char c : line) {
-        auto b = static_cast<uint8_t>(c);
-        if (b < 0x20 || b >= 0x80) {
-            plain = false;
-            break;
-        }
+        reshaped = reshaped || c == '\b' || c == '\f';
+        highBytes = highBytes || static_cast<uint8_t>(c) >= 0x80;
     }
-    if (plain) {
-        int columns = static_cast<int>(line.size());
-        shape.widestSingleByte = std::max(shape.widestSingleByte, columns);
-        shape.widestUtf8 = std::max(shape.widestUtf8, columns);
+    if (!reshaped) {
+        // Every other control character is one column, its code page 437 glyph.
+        shape.widestSingleByte = std::max(shape.widestSingleByte, size);
+        shape.widestUtf8 = std::max(
+            shape.widestUtf8, highBytes && size > shape.widestUtf8 ? PdfLineColumns(line) : size);
         return;
     }
     static std::string text;
