@@ -156,7 +156,15 @@ void EndOnSignal(int sig) {
         gEndingBySignal = 0;
         return;
     }
-    if (gOrderlyEndSignal != 0 && sig == SIGALRM) sig = gOrderlyEndSignal;
+    if (gOrderlyEndSignal != 0) {
+        // Another signal while the ending in order is on its way changes nothing; only the
+        // alarm that bounds it ends the program here.
+        if (sig != SIGALRM) {
+            gEndingBySignal = 0;
+            return;
+        }
+        sig = gOrderlyEndSignal;
+    }
     if (AnyBusyFromSignal()) {
         // The main loop is changing the printer's buffer: it ends the program once that is done.
         gDeferredEndSignal = sig;
