@@ -338,9 +338,11 @@ int OpenTerminalDescriptor() {
 }  // namespace
 
 // ncurses keeps a small record from its start-up for the whole run, and when the terminal type
-// is unknown it cannot be given back (there is no screen to delete). Not a leak of ours.
+// is unknown it cannot be given back (there is no screen to delete). fontconfig loses a few
+// hundred bytes reading the system's configuration, once, whatever its caller does. Neither is
+// a leak of ours.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:new_prescr\n";
+    return "leak:new_prescr\nleak:libfontconfig.so\n";
 }
 
 TerminalCheck CheckTerminal(std::string& why) {
