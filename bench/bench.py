@@ -257,7 +257,11 @@ def pdf_pages(runs, mb):
     make_document(doc, mb)
     lines = count_lines(doc)
     env = dict(os.environ, CHARSET="utf-8", LANG="C.UTF-8")
-    tools = [("qspool renderer (pdf_render)", [PDF_RENDER, doc, os.path.join(OUT, "render.pdf")],
+    # A whole run: qspool in its default configuration (sensor on, screen live, page numbers)
+    # printing the document to pdf:, scan and all.
+    run_pdf = os.path.join(OUT, "run.pdf")
+    tools = [("qspool run to pdf: (whole program)", None, run_pdf),
+             ("qspool renderer (pdf_render)", [PDF_RENDER, doc, os.path.join(OUT, "render.pdf")],
               os.devnull)]
     if os.path.exists(TEXTTOPDF):
         tools.append(("texttopdf (cups-filters)", [TEXTTOPDF, "1", "bench", "title", "1", "", doc],
@@ -269,6 +273,13 @@ def pdf_pages(runs, mb):
     for _ in range(runs):
         # Alternate the tools so that drift of the machine's speed hits all alike.
         for name, argv, out in tools:
+            if argv is None:
+                wall, usage, code = run_in_pty([QSPOOL, doc], base_env("pdf:" + out), work_dir())
+                if code != 0:
+                    sys.exit(f"qspool failed printing {doc} to pdf:")
+                walls[name].append(wall)
+                cpus[name].append(usage.ru_utime + usage.ru_stime)
+                continue
             start = time.monotonic()
             with open(out, "wb") as f:
                 p = subprocess.Popen(argv, stdout=f, stderr=subprocess.DEVNULL, env=env)
@@ -286,8 +297,9 @@ def pdf_pages(runs, mb):
         print(f"| {name} | {fmt_triple(walls[name])} | {fmt_triple(cpus[name])} | "
               f"{lines / statistics.median(walls[name]):,.0f} | "
               f"{lines / statistics.median(cpus[name]):,.0f} | {versus} |")
-    print(f"\n{lines:,} lines; A4, 60 lines a page. 'CPU vs texttopdf' is texttopdf's CPU time over "
-          "the tool's (above 1: faster), median of the per-run ratios.")
+    print(f"\n{lines:,} lines; A4, 60 lines a page (the whole run: 63 and page numbers). 'CPU vs "
+          "texttopdf' is texttopdf's CPU time over the tool's (above 1: faster), median of the "
+          "per-run ratios.")
 
 
 def syscalls_per_line(mb):

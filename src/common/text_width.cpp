@@ -84,3 +84,33 @@ void ExpandTabs(std::string_view s, TextEncoding encoding, std::string& out) {
         s.remove_prefix(piece + 1);
     }
 }
+
+void CollapseOverstrike(std::string_view s, TextEncoding encoding, std::string& out) {
+    out.clear();
+    std::size_t lastStart = std::string::npos;  // where the last character in `out` begins
+    auto charLength = [&](std::size_t at) -> std::size_t {
+        if (SingleByteEncoding(encoding)) return 1;
+        int step = 1;
+        DecodeUtf8(s.data() + at, s.data() + s.size(), step);
+        return static_cast<std::size_t>(step);
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == '\b' && lastStart != std::string::npos && i + 1 < s.size() &&
+            s[i + 1] != '\b') {
+            std::size_t length = charLength(i + 1);
+            std::string_view later = s.substr(i + 1, length);
+            std::string_view earlier = std::string_view(out).substr(lastStart);
+            // The underscore underlines; otherwise the later character is the one that shows.
+            if (later != "_" || earlier == "_") {
+                out.resize(lastStart);
+                out.append(later);
+            }
+            i += 1 + length;
+            continue;
+        }
+        std::size_t length = charLength(i);
+        lastStart = s[i] == '\b' ? std::string::npos : out.size();
+        out.append(s.substr(i, length));
+        i += length;
+    }
+}

@@ -27,3 +27,7 @@ TextEncoding NameEncoding(std::string_view name);
 // s with every tab replaced by the blanks up to the next multiple of 8 columns, counted from
 // the start of s, into `out` (its storage is reused: no allocation once it is large enough).
 void ExpandTabs(std::string_view s, TextEncoding encoding, std::string& out);
+// Overstrike as the screen shows it: X BS X and _ BS X (or X BS _) leave the character once, any
+// other pair its later character; a backspace with no character on one side stays. `out` gets s
+// so changed (its storage reused).
+void CollapseOverstrike(std::string_view s, TextEncoding encoding, std::string& out);

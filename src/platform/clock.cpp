@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/session.h"
+
 namespace {
 
 class SystemClock : public Clock {
@@ -26,6 +28,7 @@ class SystemClock : public Clock {
     void Sleep(int ms) override {
         timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
         while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+            EndOnDeferredSignal();
         }
     }
 };

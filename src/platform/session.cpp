@@ -49,6 +49,13 @@ bool AnyBusyFromSignal() {
     return false;
 }
 
+bool AnyEndsInOrder() {
+    for (int i = 0; i < gExitHookCount; ++i) {
+        if (gExitHooks[i].endsInOrder != nullptr && gExitHooks[i].endsInOrder()) return true;
+    }
+    return false;
+}
+
 void FlushFromSignal() {
     for (int i = 0; i < gExitHookCount; ++i) {
         if (gExitHooks[i].flushFromSignal != nullptr) gExitHooks[i].flushFromSignal();
@@ -134,10 +141,30 @@ namespace {
 constexpr unsigned kRestoreLimitSeconds = 5;
 volatile sig_atomic_t gEndingBySignal = 0;
 volatile sig_atomic_t gDeferredEndSignal = 0;
+// The signal whose ending waits for the main flow to finish the output in order.
+volatile sig_atomic_t gOrderlyEndSignal = 0;
 
 void EndOnSignal(int sig) {
     if (gEndingBySignal != 0) return;
     gEndingBySignal = 1;
+    if (gOrderlyEndSignal == 0 && AnyEndsInOrder()) {
+        // The alarm bounds the wait: if the main flow has not ended by then, the ending below
+        // runs after all.
+        gOrderlyEndSignal = sig;
+        gDeferredEndSignal = sig;
+        alarm(kRestoreLimitSeconds);
+        gEndingBySignal = 0;
+        return;
+    }
+    if (gOrderlyEndSignal != 0) {
+        // Another signal while the ending in order is on its way changes nothing; only the
+        // alarm that bounds it ends the program here.
+        if (sig != SIGALRM) {
+            gEndingBySignal = 0;
+            return;
+        }
+        sig = gOrderlyEndSignal;
+    }
     if (AnyBusyFromSignal()) {
         // The main loop is changing the printer's buffer: it ends the program once that is done.
         gDeferredEndSignal = sig;
@@ -213,9 +240,30 @@ void InstallEndHandler(int sig) {
 
 }  // namespace
 
+namespace {
+
+// A terminating signal's ending from the main flow: the output finished first, then as from the
+// handler. A second signal meanwhile is ignored; the alarm still bounds it.
+[[noreturn]] void EndInOrder(int sig) {
+    gEndingBySignal = 1;
+    signal(SIGALRM, SIG_DFL);
+    RemoveSpooledInput();
+    SpeakerSilence();
+    if (!gEnding) {
+        gEnding = true;
+        FinishHooks();
+    }
+    StdoutFlush();
+    RestoreTerminal(gSaveScreenOnExit != 0);
+    _exit(128 + sig);
+}
+
+}  // namespace
+
 void EndOnDeferredSignal() {
     int sig = gDeferredEndSignal;
     if (sig == 0) return;
+    if (gOrderlyEndSignal != 0) EndInOrder(sig);
     // As in the handler itself: nothing may cut the restore short.
     sigset_t all;
     sigfillset(&all);

@@ -50,10 +50,16 @@ struct ExitHooks {
     bool (*busyFromSignal)() = nullptr;
     // A terminating signal: the gathered output written out. Async-signal safe.
     void (*flushFromSignal)() = nullptr;
+    // A terminating signal: true when the output is only sound once finished by `finish` (a PDF
+    // written whole), which cannot run in a signal handler. The program then ends from the main
+    // flow at its next wait or line (EndOnDeferredSignal), `finish` first, within a few
+    // seconds. Async-signal safe.
+    bool (*endsInOrder)() = nullptr;
 };
 // Registers hooks for every later way out; kept until the program ends.
 void AddExitHooks(const ExitHooks& hooks);
-// Ends the program as a terminating signal asked, if one arrived while a hook reported busy.
+// Ends the program as a terminating signal asked, if one arrived while a hook reported busy or
+// asked for an ending in order. Call it only where no output is half made.
 void EndOnDeferredSignal();
 // Writes all bytes to standard error, unbuffered. Async-signal safe.
 void WriteStderr(const char* text, std::size_t n);

@@ -22,6 +22,7 @@
 #include "platform/key_decoder.h"
 #include "platform/kit/cp437.h"
 #include "platform/kit/unicode.h"
+#include "platform/session.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -308,6 +309,7 @@ bool WaitInput(int timeoutMs, const sigset_t* mask) {
     pollfd fd{gRenderer.inFd, POLLIN, 0};
     timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
     int r = ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &limit, mask);
+    if (r < 0 && errno == EINTR) EndOnDeferredSignal();
     if (r > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         // The terminal is gone: end as on a hang-up, and do not spin if that is ignored.
         raise(SIGHUP);
@@ -341,9 +343,11 @@ int OpenTerminalDescriptor() {
 }  // namespace
 
 // ncurses keeps a small record from its start-up for the whole run, and when the terminal type
-// is unknown it cannot be given back (there is no screen to delete). Not a leak of ours.
+// is unknown it cannot be given back (there is no screen to delete). fontconfig loses a few
+// hundred bytes reading the system's configuration, once, whatever its caller does. Neither is
+// a leak of ours.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:new_prescr\n";
+    return "leak:new_prescr\nleak:libfontconfig.so\n";
 }
 
 TerminalCheck CheckTerminal(std::string& why) {

@@ -21,6 +21,7 @@
 #include "platform/waits.h"
 #include "print/page_furniture.h"
 #include "print/printer_output.h"
+#include "printer/pdf_layout.h"
 #include "printer/printer_port.h"
 #include "screen/header_prompts.h"
 #include "screen/main_screen.h"
@@ -30,6 +31,91 @@ namespace {
 
 constexpr int kDisplayWidth = 77;
 constexpr int kCopyEndPauseMs = 400;
+
+// A line's columns as drawn: tabs expanded, a form feed no column (it ends the sheet), a
+// backspace overstriking; every byte of a single-byte encoding one character.
+void MeasureLine(std::string_view line, bool mayHoldTab, PrintJob& job) {
+    // A line holds no more columns than bytes unless a tab widens it: most lines need no look.
+    int size = static_cast<int>(line.size());
+    bool hasTab = mayHoldTab && std::memchr(line.data(), '\t', line.size()) != nullptr;
+    if (!hasTab && size <= job.WidestSingleByte && size <= job.WidestUtf8) return;
+    bool reshaped = hasTab, highBytes = false;
+    for (char c : line) {
+        reshaped = reshaped || c == '\b' || c == '\f';
+        highBytes = highBytes || static_cast<uint8_t>(c) >= 0x80;
+    }
+    if (!reshaped) {
+        // Every other control character is one column, its code page 437 glyph.
+        job.WidestSingleByte = std::max(job.WidestSingleByte, size);
+        job.WidestUtf8 = std::max(job.WidestUtf8,
+                                  highBytes && size > job.WidestUtf8 ? PdfLineColumns(line) : size);
+        return;
+    }
+    static std::string text;
+    static std::string expanded;
+    text.assign(line);
+    std::erase(text, '\f');
+    ExpandTabs(text, TextEncoding::Utf8, expanded);
+    job.WidestUtf8 = std::max(job.WidestUtf8, PdfLineColumns(expanded));
+    // Only its columns matter: any byte above 127 is one.
+    ExpandTabs(text, TextEncoding::Cp437, expanded);
+    for (char& c : expanded) {
+        if (static_cast<uint8_t>(c) >= 0x80) c = '?';
+    }
+    job.WidestSingleByte = std::max(job.WidestSingleByte, PdfLineColumns(expanded));
+}
+
+// Lines between form feeds, as the sheets hold them: text before a form feed on the sheet it
+// ends, text after the last one on the next.
+void CountPageLines(std::string_view line, bool mayHoldFormFeed, PrintJob& job) {
+    std::size_t first = mayHoldFormFeed ? line.find('\f') : std::string_view::npos;
+    if (first == std::string_view::npos) {
+        ++job.LinesOnPage;
+        return;
+    }
+    if (first > 0) ++job.LinesOnPage;
+    job.LongestPage = std::max(job.LongestPage, job.LinesOnPage);
+    job.LinesOnPage = line.find_last_of('\f') + 1 < line.size() ? 1 : 0;
+}
+
+// The document's layout for the printer: its encoding, page length, widest line (for a text
+// filter's characters per inch, never narrower than the page width) and the rows and columns
+// its sheets must hold.
+DocumentLayout ScannedLayout(const PrintJob& job, const Settings& settings) {
+    DocumentLayout layout;
+    layout.encoding = job.DocumentEncoding;
+    layout.pageLength = settings.PageLength;
+    int widest =
+        (SingleByteEncoding(job.DocumentEncoding) ? job.WidestSingleByte : job.WidestUtf8) +
+        settings.LeftMargin;
+    // Footers are centred on the page width, so a Manual page with furniture is at least as
+    // wide.
+    bool furniture = settings.PageNumbers || settings.DateTimeStamp || job.HeadersActive;
+    if (job.PageMode != kPageModeAuto && furniture) {
+        widest = std::max(widest, settings.PageWidth + settings.LeftMargin);
+    }
+    // The printer line holds at most 255 characters, margin included.
+    widest = std::min(widest, 255);
+    int pageWidth = settings.PageWidth + settings.LeftMargin;
+    if (settings.WatchEdge && settings.PageWidth >= 0) {
+        widest = std::min(widest, static_cast<int>(settings.PageWidth));
+        layout.lineWidth = pageWidth;
+    } else {
+        layout.lineWidth = std::max(pageWidth, widest);
+    }
+    layout.widestColumns = std::max(widest, 1);
+    if (job.PageMode == kPageModeAuto) {
+        layout.pageRows = static_cast<int>(
+            std::min<int64_t>(std::max(job.LongestPage, job.LinesOnPage), 1 << 20));
+    } else if (settings.PageLength > 0) {
+        // The stamp's blank line and the line end after a form feed may come on top.
+        layout.pageRows = settings.PageLength + 2;
+    } else {
+        layout.pageRows = static_cast<int>(std::min<int64_t>(job.DocumentLines + 3, 1 << 20));
+    }
+    layout.pageRows = std::max(layout.pageRows, 1);
+    return layout;
+}
 
 bool HasFormFeed(std::string_view line) {
     return line.find('\f') != std::string_view::npos;
@@ -276,12 +362,18 @@ void ScanDocument(PrintJob& job, const Settings& settings, CommandPoll pollKeys)
     // (a long line cut) or two blocks is judged whole, and no line is searched twice.
     EncodingCheck encoding;
     reader.Check = &encoding;
+    job.WidestSingleByte = job.WidestUtf8 = 0;
+    job.LinesOnPage = job.LongestPage = 0;
     while (!job.AbortRequested && ReaderReadLineView(reader, line, spill) == kReaderDone) {
-        CountScannedLine(job, settings, line, (reader.Holds & kHoldsFormFeed) != 0);
+        bool mayHoldFormFeed = (reader.Holds & kHoldsFormFeed) != 0;
+        CountScannedLine(job, settings, line, mayHoldFormFeed);
+        MeasureLine(line, (reader.Holds & kHoldsTab) != 0, job);
+        CountPageLines(line, mayHoldFormFeed, job);
         if (reader.FileOffset != blockEnd) {
             blockEnd = reader.FileOffset;
             ShowScanProgress(blockEnd);
             if (pollKeys != nullptr) pollKeys(job);
+            EndOnDeferredSignal();
             FlushScreenIfDue();
         }
     }
@@ -307,9 +399,7 @@ void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollComman
     WatchPrinterWaits(pollCommands, job, settings);
     AwaitPrinter(job, settings, pollCommands);
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
-    // The margin is counted on top of the width, as the widest line a copy can send.
-    PrinterDocumentLayout(
-        {job.DocumentEncoding, settings.PageLength, settings.PageWidth + settings.LeftMargin});
+    PrinterDocumentLayout(ScannedLayout(job, settings));
     StartCopy(job);
     LineReader reader;
     OpenDocument(job, reader, buffer.get());
@@ -352,10 +442,16 @@ void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollComman
                 ExpandTabs(job.CurrentLine, encoding, expanded);
                 job.CurrentLine.swap(expanded);
             }
-            // The screen shows the line as read. Without a margin or an edge, printing leaves
-            // it as it is, and the screen takes it from there rather than from a copy.
-            bool reshaped = settings.LeftMargin > 0 || settings.WatchEdge;
-            if (reshaped) {
+            // The screen shows the line as read, an overstruck character once. Without a
+            // margin, an edge or a backspace, printing leaves it as it is, and the screen takes
+            // it from there rather than from a copy.
+            bool overstruck =
+                std::memchr(job.CurrentLine.data(), '\b', job.CurrentLine.size()) != nullptr;
+            bool reshaped = settings.LeftMargin > 0 || settings.WatchEdge || overstruck;
+            if (overstruck) {
+                CollapseOverstrike(job.CurrentLine, encoding, displayCopy);
+                displayCopy.resize(CutAtColumns(displayCopy, kDisplayWidth, encoding));
+            } else if (reshaped) {
                 displayCopy.assign(job.CurrentLine, 0,
                                    CutAtColumns(job.CurrentLine, kDisplayWidth, encoding));
             }

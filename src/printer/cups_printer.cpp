@@ -152,6 +152,7 @@ class CupsPrinter : public PrinterPort {
     void SetDocumentLayout(const DocumentLayout& layout) override;
     bool WriteControl(const char* data, std::size_t n) override;
     void AwaitJobs(int waitMs, std::vector<std::string>& refused) override;
+    bool CarriesDrawnPages(PdfPageOptions& options) override;
     int UnconfirmedJobs() override { return static_cast<int>(watched_.size()); }
     std::string UnconfirmedReason() override { return lostServer_ ? reason_ : std::string(); }
     // A terminating signal (never while the port is busy: PrinterBusy): what was shown goes into
@@ -167,6 +168,8 @@ class CupsPrinter : public PrinterPort {
     void DropServer();
     CupsQueueState Query();
     void DecideFormat();
+    bool DecidePdf(cups_dinfo_t* info);
+    void FindMedia(cups_dinfo_t* info);
     bool StartJob();
     void CloseJob();
     bool Fail(std::string reason);
@@ -185,6 +188,7 @@ class CupsPrinter : public PrinterPort {
 
     bool formatDecided_ = false;
     bool text_ = false;
+    bool pdf_ = false;
     bool haveMedia_ = false;
     CupsMedia media_;
     DocumentLayout layout_;
@@ -314,9 +318,9 @@ uint8_t CupsPrinter::Status() {
     return status_;
 }
 
-// Text for the queue's text filter unless the user asked for raw bytes, the queue is a raw
-// queue, or it has no way to print text. A server that cannot be asked gets raw bytes: the
-// failure then shows when they are sent.
+// Drawn pages unless the user asked for text or raw bytes, the queue is a raw queue or takes no
+// PDF; then text for the queue's text filter, unless it has no way to print text. A server that
+// cannot be asked gets raw bytes: the failure then shows when they are sent.
 void CupsPrinter::DecideFormat() {
     formatDecided_ = true;
     text_ = destination_.format == CupsFormat::Text;
@@ -324,22 +328,48 @@ void CupsPrinter::DecideFormat() {
     if (destInfo_ == nullptr) destInfo_ = cupsCopyDestInfo(server_, dest_);
     cups_dinfo_t* info = destInfo_;
     if (info == nullptr) return;
-    if (destination_.format == CupsFormat::Auto) {
+    if (destination_.format == CupsFormat::Auto && !DecidePdf(info)) {
         const char* model =
             cupsGetOption("printer-make-and-model", dest_->num_options, dest_->options);
         bool rawQueue = model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
         text_ = !rawQueue && cupsCheckDestSupported(server_, dest_, info, "document-format",
                                                     CUPS_FORMAT_TEXT) != 0;
     }
-    if (!text_) return;
-    // The user's own default for the queue (lpoptions), else the queue's; libcups's own
-    // default-media call looks only at the first and otherwise assumes Letter.
-    const char* media = cupsGetOption("media", dest_->num_options, dest_->options);
+    if (text_ || pdf_) FindMedia(info);
+}
+
+// Drawn pages on every queue that is not raw and takes PDF (CUPS turns it into what the printer
+// takes).
+bool CupsPrinter::DecidePdf(cups_dinfo_t* info) {
+    const char* model = cupsGetOption("printer-make-and-model", dest_->num_options, dest_->options);
+    bool rawQueue = model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
+    pdf_ = !rawQueue &&
+           cupsCheckDestSupported(server_, dest_, info, "document-format", CUPS_FORMAT_PDF) != 0;
+    return pdf_;
+}
+
+// The media of the destination's media= option, else the user's own default for the queue
+// (lpoptions), else the queue's; libcups's own default-media call looks only at the second and
+// otherwise assumes Letter.
+void CupsPrinter::FindMedia(cups_dinfo_t* info) {
+    const char* media =
+        destination_.sheet.media.empty() ? nullptr : destination_.sheet.media.c_str();
+    if (media == nullptr) media = cupsGetOption("media", dest_->num_options, dest_->options);
     if (media == nullptr) {
         ipp_attribute_t* queueDefault = cupsFindDestDefault(server_, dest_, info, "media");
         if (queueDefault != nullptr) media = ippGetString(queueDefault, 0, nullptr);
     }
     cups_size_t size{};
+    SheetSize named;
+    if (!destination_.sheet.media.empty() &&
+        cupsGetDestMediaByName(server_, dest_, info, media, 0, &size) == 0 &&
+        SheetSizeByName(destination_.sheet.media, named)) {
+        // A size the queue does not list by that name: drawn to it, with the usual margins.
+        haveMedia_ = true;
+        media_ = {"", static_cast<int>(named.widthPt * 2540 / 72 + 0.5),
+                  static_cast<int>(named.heightPt * 2540 / 72 + 0.5)};
+        return;
+    }
     if ((media != nullptr && cupsGetDestMediaByName(server_, dest_, info, media, 0, &size) != 0) ||
         cupsGetDestMediaDefault(server_, dest_, info, 0, &size) != 0) {
         haveMedia_ = true;
@@ -351,6 +381,14 @@ void CupsPrinter::DecideFormat() {
 void CupsPrinter::SetDocumentLayout(const DocumentLayout& layout) {
     layout_ = layout;
     stream_.encoding = layout.encoding;
+}
+
+bool CupsPrinter::CarriesDrawnPages(PdfPageOptions& options) {
+    if (!formatDecided_) DecideFormat();
+    if (!pdf_) return false;
+    options = CupsSheetOptions(haveMedia_ ? media_ : CupsMedia{}, destination_.sheet);
+    options.title = title_;
+    return true;
 }
 
 bool CupsPrinter::Write(const char* data, std::size_t n) {
@@ -395,6 +433,9 @@ bool CupsPrinter::StartJob() {
         for (const auto& [name, value] : TextJobOptions(media, layout_)) {
             optionCount = cupsAddOption(name.c_str(), value.c_str(), optionCount, &options);
         }
+    } else if (pdf_ && haveMedia_ && !media_.name.empty()) {
+        // The sheets are drawn to this size: the printer takes the paper they were drawn for.
+        optionCount = cupsAddOption("media", media_.name.c_str(), optionCount, &options);
     }
     jobId_ = 0;
     ipp_status_t created = cupsCreateDestJob(jobHttp_, jobDest_, jobInfo_, &jobId_, title_.c_str(),
@@ -402,8 +443,10 @@ bool CupsPrinter::StartJob() {
     cupsFreeOptions(optionCount, options);
     if (created > IPP_STATUS_OK_CONFLICTING) return Fail(CupsErrorText(jobHttp_));
     if (cupsStartDestDocument(jobHttp_, jobDest_, jobInfo_, jobId_, title_.c_str(),
-                              text_ ? CUPS_FORMAT_TEXT : CUPS_FORMAT_RAW, 0, nullptr,
-                              1) != HTTP_STATUS_CONTINUE) {
+                              pdf_    ? CUPS_FORMAT_PDF
+                              : text_ ? CUPS_FORMAT_TEXT
+                                      : CUPS_FORMAT_RAW,
+                              0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
         return Fail(CupsErrorText(jobHttp_));
     }
     jobOpen_ = true;
@@ -645,9 +688,12 @@ bool ParseCupsDestination(std::string_view spec, CupsDestination& destination, s
             destination.format = CupsFormat::Raw;
         } else if (option == "format=auto") {
             destination.format = CupsFormat::Auto;
-        } else {
-            error = "Unknown option \"" + std::string(option) +
-                    "\" (format=text, format=raw or format=auto)";
+        } else if (SheetOptionResult sheet = ParseSheetOption(option, destination.sheet, error);
+                   sheet != SheetOptionResult::Taken) {
+            if (sheet == SheetOptionResult::NotSheetOption) {
+                error = "Unknown option \"" + std::string(option) +
+                        "\" (format=text, format=raw, format=auto, media=, orientation= or font=)";
+            }
             return false;
         }
     }
@@ -711,6 +757,27 @@ void AppendTextJobBytes(TextJobStream& stream, std::string_view bytes, std::stri
             out += c;
         }
     }
+}
+
+PdfPageOptions CupsSheetOptions(const CupsMedia& media, const SheetChoice& choice) {
+    constexpr double kDefaultMarginPt = 18;
+    PdfPageOptions options;
+    if (media.width > 0 && media.length > 0) {
+        options.sheet = {Points(media.width), Points(media.length)};
+        if (media.left > 0 || media.right > 0 || media.top > 0 || media.bottom > 0) {
+            options.marginLeftPt = Points(media.left);
+            options.marginRightPt = Points(media.right);
+            options.marginTopPt = Points(media.top);
+            options.marginBottomPt = Points(media.bottom);
+        }
+    }
+    for (double* margin : {&options.marginLeftPt, &options.marginRightPt, &options.marginTopPt,
+                           &options.marginBottomPt}) {
+        if (*margin <= 0) *margin = kDefaultMarginPt;
+    }
+    options.landscape = choice.landscape;
+    if (!choice.font.empty()) options.fontFamily = choice.font;
+    return options;
 }
 
 PrinterPort* OpenCupsPrinter(std::string_view destination) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "printer/pdf_drawing.h"
 #include "printer/printer_port.h"
 
 // IPP printer-state values.
@@ -29,15 +30,18 @@ struct CupsQueueState {
 uint8_t CupsStatusByte(const CupsQueueState& state);
 
 // How documents go to the queue: text for the queue's text filter, raw bytes, or whichever the
-// queue takes (text unless it is a raw queue or has no text filter).
+// queue takes (pages drawn as PDF unless it is a raw queue; text or raw bytes on a queue that
+// takes no PDF).
 enum class CupsFormat { Auto, Text, Raw };
 
 struct CupsDestination {
     std::string queue;  // empty for the default destination
     CupsFormat format = CupsFormat::Auto;
+    SheetChoice sheet;  // for drawn pages
 };
 
-// "QUEUE" or "QUEUE?format=text|raw|auto"; false with the reason for anything else.
+// "QUEUE" or "QUEUE?OPTION&...": format=text|raw|auto, media=NAME, orientation=landscape,
+// font=FAMILY; false with the reason for anything else.
 bool ParseCupsDestination(std::string_view spec, CupsDestination& destination, std::string& error);
 
 // A media size and its margins, in hundredths of a millimetre, as CUPS gives them.
@@ -72,3 +76,7 @@ void AppendTextJobBytes(TextJobStream& stream, std::string_view bytes, std::stri
 // cannot be reached, or a destination that does not parse, reads 8, and writing to it fails
 // with the reason.
 PrinterPort* OpenCupsPrinter(std::string_view destination);
+
+// The sheet of drawn pages on a queue's media: its size, its margins (18 pt where it has none),
+// and the destination's orientation and font.
+PdfPageOptions CupsSheetOptions(const CupsMedia& media, const SheetChoice& choice);

@@ -25,11 +25,19 @@ class DrawingPort : public PrinterPort {
 
     uint8_t Status() override { return transport_->Status(); }
     bool Write(const char* data, std::size_t n) override {
+        if (!drawn_) return transport_->Write(data, n);
         return drawing_->Bytes(std::string_view(data, n), sink_);
     }
-    bool WriteLine(std::string_view line) override { return drawing_->Line(line, sink_); }
-    bool WritePageBreak() override { return drawing_->PageBreak(sink_); }
+    bool WriteLine(std::string_view line) override {
+        if (!drawn_) return transport_->WriteLine(line);
+        return drawing_->Line(line, sink_);
+    }
+    bool WritePageBreak() override {
+        if (!drawn_) return transport_->WritePageBreak();
+        return drawing_->PageBreak(sink_);
+    }
     bool WriteControl(const char* data, std::size_t n) override {
+        if (!drawn_) return transport_->WriteControl(data, n);
         return drawing_->Control(std::string_view(data, n), sink_);
     }
     // A document's start or end that could not be sent fails the flush after it, which the
@@ -45,6 +53,11 @@ class DrawingPort : public PrinterPort {
     std::string FailureDetail() override { return transport_->FailureDetail(); }
     void BeginDocument(const char* title) override {
         transport_->BeginDocument(title);
+        // The transport may take the document as it is (a raw queue): the drawing then rests.
+        PdfPageOptions sheet;
+        drawn_ = transport_->CarriesDrawnPages(sheet);
+        if (!drawn_) return;
+        drawing_->Sheet(sheet);
         inDocument_ = true;
         failed_ = !drawing_->BeginDocument(title, sink_);
     }
@@ -59,7 +72,7 @@ class DrawingPort : public PrinterPort {
         return transport_->FileIdentity(device, inode);
     }
     void SetDocumentLayout(const DocumentLayout& layout) override {
-        drawing_->Layout(layout);
+        if (drawn_) drawing_->Layout(layout);
         transport_->SetDocumentLayout(layout);
     }
     void AwaitJobs(int waitMs, std::vector<std::string>& refused) override {
@@ -73,17 +86,24 @@ class DrawingPort : public PrinterPort {
     void RetryOpen() override { transport_->RetryOpen(); }
     bool Close() override {
         EndDocument();
+        if (!drawing_->Finish(sink_)) failed_ = true;
         bool ok = !failed_;
         failed_ = false;
         return transport_->Close() && ok;
     }
     void FlushFromSignal() override { transport_->FlushFromSignal(); }
+    void TakeNotes(std::vector<std::string>& notes) override {
+        drawing_->TakeNotes(notes);
+        transport_->TakeNotes(notes);
+    }
+    bool EndsInOrder() const override { return transport_->EndsInOrder(); }
 
   private:
     std::unique_ptr<PageDrawing> drawing_;
     std::unique_ptr<PrinterPort> transport_;
     TransportSink sink_;
     bool inDocument_ = false;
+    bool drawn_ = true;  // as the transport answered at the document's start
     bool failed_ = false;
 };
 

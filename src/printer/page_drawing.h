@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "printer/printer_port.h"
 
@@ -33,6 +35,12 @@ class PageDrawing {
     // Bytes outside the lines (what the print engine writes without a line end).
     virtual bool Bytes(std::string_view bytes, ByteSink& sink) = 0;
     virtual bool EndDocument(ByteSink& sink) = 0;
+    // Before BeginDocument: the sheet the transport knows (its media, margins, orientation).
+    virtual void Sheet(const PdfPageOptions& /*options*/) {}
+    // The port closes: what spans documents is finished.
+    virtual bool Finish(ByteSink& /*sink*/) { return true; }
+    // Lines for the end of the run.
+    virtual void TakeNotes(std::vector<std::string>& /*notes*/) {}
 };
 
 // A port that draws with `drawing` and sends the result through `transport`, which keeps

@@ -26,3 +26,5 @@ std::unique_ptr<PrinterPort> OpenFilePrinter(std::string_view name, const std::s
 bool NamesPrinterDevice(std::string_view name);
 std::unique_ptr<PrinterPort> OpenDevicePrinter(std::string_view name, const std::string& panel);
 std::unique_ptr<PrinterPort> OpenCommandPrinter(std::string_view name, const std::string& panel);
+// "PATH[?media=...&orientation=...&font=...]": the run's pages as one PDF file.
+std::unique_ptr<PrinterPort> OpenPdfFilePrinter(std::string_view spec);

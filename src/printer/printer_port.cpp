@@ -2,6 +2,7 @@
 // session and the waits call.
 #include "printer/printer_port.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ void RegisterPrinterHooks();
 PrinterPort* gOpened = nullptr;  // never destroyed by exit(): no flush may run after it
 // gOpened, for a terminating signal's handler: null while it is being replaced or closed.
 PrinterPort* volatile gSignalPort = nullptr;
+
+// Whether the opened port must be finished in order on a terminating signal.
+volatile sig_atomic_t gEndsInOrder = 0;
 
 PrinterPort* gOverride = nullptr;
 bool gInDocument = false;
@@ -55,6 +59,7 @@ PrinterPort& ActivePort() {
 // The opened port's last flush; a file, device or command is also closed and waited for.
 bool FinishOpenedPort() {
     gSignalPort = nullptr;
+    gEndsInOrder = 0;
     return gOpened->Close();
 }
 
@@ -87,6 +92,7 @@ void OpenPrinterPort() {
     gOpened = NewPrinterPort();
     gOpened->Open();
     gSignalPort = gOpened;
+    gEndsInOrder = gOpened->EndsInOrder() ? 1 : 0;
 }
 
 void SetPrinterPort(PrinterPort* port) {
@@ -116,11 +122,14 @@ void PrinterDocumentLayout(const DocumentLayout& layout) {
 void PrinterWriteLine(std::string_view line) {
     PrinterPort& port = ActivePort();
     if (!port.WriteLine(line)) FailPrinter(port);
+    // Between lines the output is whole: a signal that waits for an ending in order ends here.
+    EndOnDeferredSignal();
 }
 
 void PrinterWritePageBreak() {
     PrinterPort& port = ActivePort();
     if (!port.WritePageBreak()) FailPrinter(port);
+    EndOnDeferredSignal();
 }
 
 void PrinterFlush() {
@@ -212,6 +221,12 @@ bool ConfirmPrinterJobs() {
         std::string line = "qspool: " + text + "\n";
         WriteStderr(line.data(), line.size());
     }
+    std::vector<std::string> notes;
+    port.TakeNotes(notes);
+    for (const std::string& text : notes) {
+        std::string line = "qspool: " + text + "\n";
+        WriteStderr(line.data(), line.size());
+    }
     gRefusedJobs = static_cast<int>(refused.size());
     delete gOpened;
     gOpened = nullptr;
@@ -228,6 +243,8 @@ void PrinterFlushQuietly() {
         port.EndDocument();
     }
     port.Flush();
+    // Output sound only once finished (a PDF) is finished on this way out too.
+    if (gEndsInOrder != 0 && gOverride == nullptr) FinishOpenedPort();
 }
 
 void PrinterFlushFromSignal() {
@@ -245,6 +262,7 @@ void RegisterPrinterHooks() {
     hooks.flushQuietly = PrinterFlushQuietly;
     hooks.busyFromSignal = GatheringBusyFromSignal;
     hooks.flushFromSignal = PrinterFlushFromSignal;
+    hooks.endsInOrder = [] { return gEndsInOrder != 0; };
     AddExitHooks(hooks);
     AddWaitFlush([] {
         FlushWhatPrinterTakes([] {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/kit/cp437.h"
+#include "printer/pdf_pages.h"
 
 inline constexpr uint8_t kPrinterReadyStatus = 144;
 
@@ -17,6 +18,10 @@ struct DocumentLayout {
     TextEncoding encoding = TextEncoding::Cp437;
     int pageLength = 0;  // lines per page; 0: no page breaks
     int lineWidth = 0;   // the widest line in characters, margin included
+    // For drawn pages: the rows one page holds (its lines and furniture) and the widest line as
+    // drawn, in grid columns, margin included.
+    int pageRows = 0;
+    int widestColumns = 0;
 };
 
 // What the print loop, the printer-error window, the sensor test and the run's end ask of a
@@ -74,6 +79,14 @@ class PrinterPort {
     // From a terminating signal handler, with only async-signal-safe calls: writes what the
     // port gathered (a command then sees the end of its input).
     virtual void FlushFromSignal() {}
+    // Asked at each document's start by a drawing over this port: false when the document's
+    // bytes go as they are (a raw or a text queue); else true, with the sheet it knows filled in.
+    virtual bool CarriesDrawnPages(PdfPageOptions& /*options*/) { return true; }
+    // What the run has to say once it has ended (characters no font has), one line each.
+    virtual void TakeNotes(std::vector<std::string>& /*notes*/) {}
+    // Whether the output is only sound once it is finished in order (a PDF written whole): a
+    // terminating signal then ends the program from the main flow rather than its handler.
+    virtual bool EndsInOrder() const { return false; }
 };
 
 // Opens the port named by QSPOOL_LPT1 (or LPT1.PRN in the current directory). A port that

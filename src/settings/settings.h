@@ -82,6 +82,12 @@ struct PrintJob {
     // The bytes the scan read: a copy stops there, so a document that grows while it is printed
     // (the printer's own output file, a log) cannot keep the copy going for ever.
     uint64_t ScannedBytes = 0;
+    // For pages drawn on sheets: the widest line in grid columns, in each of the encodings the
+    // document may turn out to have, and the most lines between two form feeds.
+    int WidestSingleByte = 0;
+    int WidestUtf8 = 0;
+    int64_t LinesOnPage = 0;
+    int64_t LongestPage = 0;
 
     uint8_t AbortRequested = 0;
     uint8_t HeadersActive = 0;

@@ -204,4 +204,29 @@ TEST(FieldFitting, CountsKeepTheirWholeValue) {
     EXPECT_EQ(RealFieldText(2.25, 8, 1), "     2.3");
 }
 
+TEST(Overstrike, TheScreenShowsAnOverstruckCharacterOnce) {
+    struct Case {
+        const char* in;
+        TextEncoding encoding;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"N\bNA\bAM\bME\bE", TextEncoding::Cp437, "NAME"},  // bold, as man writes it
+        {"_\bf_\bi_\bl_\be", TextEncoding::Cp437, "file"},  // underlined
+        {"a\b_", TextEncoding::Cp437, "a"},                 // underscore after
+        {"a\bb", TextEncoding::Cp437, "b"},                 // the later character shows
+        {"\xC3\xA9\b\xC3\xA9t\xC3\xA9", TextEncoding::Utf8, "\xC3\xA9t\xC3\xA9"},
+        {"_\b\xE6\xBC\xA2", TextEncoding::Utf8, "\xE6\xBC\xA2"},  // a wide character
+        {"\x82\b\x82", TextEncoding::Cp437, "\x82"},
+        {"\bx", TextEncoding::Cp437, "\bx"},  // nothing before: the backspace stays
+        {"x\b", TextEncoding::Cp437, "x\b"},  // nothing after
+        {"plain", TextEncoding::Utf8, "plain"},
+    };
+    std::string out;
+    for (const Case& c : cases) {
+        CollapseOverstrike(c.in, c.encoding, out);
+        EXPECT_EQ(out, c.shown) << c.in;
+    }
+}
+
 }  // namespace

@@ -291,8 +291,9 @@ TEST_F(CupsTextRunTest, ThreeQspoolPagesAreThreeSheetsWithTheirLines) {
         std::vector<std::vector<std::string>> expected = PortPages({"R.TXT"}, c.config);
         ASSERT_EQ(expected.size(), 3u);
 
-        TerminalSession session(QSPOOL_BIN,
-                                TextOptions({"R.TXT"}, std::string("cups:") + c.queue, c.config));
+        TerminalSession session(
+            QSPOOL_BIN,
+            TextOptions({"R.TXT"}, std::string("cups:") + c.queue + "?format=text", c.config));
         ASSERT_TRUE(session.WaitForExit(30000)) << DescribeScreen(session);
         EXPECT_EQ(session.ExitCode(), 0) << session.RawOutput();
         std::string pdf = PdfOfLastJob(c.queue);
@@ -321,7 +322,8 @@ TEST_F(CupsTextRunTest, Utf8AndCodePage437DocumentsPrintTheirCharacters) {
     cwd.Write("U.TXT", "Caf\xC3\xA9 na\xC3\xAFve \xE2\x95\x90\xE2\x95\x90 r\xC3\xA9sum\xC3\xA9\n");
     cwd.Write("C.TXT", "Caf\x82 na\x8Bve \xCD\xCD r\x82sum\x82\n");
     TestConfig config{.sensor = 0, .saveScreen = 0};
-    TerminalSession session(QSPOOL_BIN, TextOptions({"U.TXT", "C.TXT"}, "cups:pdf", config));
+    TerminalSession session(QSPOOL_BIN,
+                            TextOptions({"U.TXT", "C.TXT"}, "cups:pdf?format=text", config));
     ASSERT_TRUE(session.WaitForExit(30000)) << DescribeScreen(session);
     EXPECT_EQ(session.ExitCode(), 0) << session.RawOutput();
     ASSERT_TRUE(server.WaitForJobsDone("pdf"));
@@ -335,6 +337,46 @@ TEST_F(CupsTextRunTest, Utf8AndCodePage437DocumentsPrintTheirCharacters) {
         ASSERT_FALSE(sheets[0].empty());
         EXPECT_EQ(sheets[0][0], expected) << pdf;
     }
+}
+
+// A queue that is not raw gets qspool's own pages as PDF: sheet for sheet what it printed.
+TEST_F(CupsTextRunTest, AQueueThatIsNotRawGetsDrawnPagesAsPdf) {
+    ASSERT_TRUE(server.AddBackendQueue("drawn", "application/pdf", "", "Letter"));
+    cwd.Write("R.TXT", Report(150));
+    TestConfig config{.sensor = 0, .saveScreen = 0, .pageNumbers = 1};
+    TerminalSession session(QSPOOL_BIN, TextOptions({"R.TXT"}, "cups:drawn", config));
+    ASSERT_TRUE(session.WaitForExit(30000)) << DescribeScreen(session);
+    EXPECT_EQ(session.ExitCode(), 0) << session.RawOutput();
+    EXPECT_NE(session.RawOutput().find("3 pages to cups:drawn"), std::string::npos)
+        << session.RawOutput();
+    std::string pdf = PdfOfLastJob("drawn");
+    EXPECT_EQ(server.JobTypes("drawn").back(), "application/pdf");
+    EXPECT_EQ(pdf_text::Info(pdf, "Pages"), "3");
+    EXPECT_TRUE(pdf_text::Info(pdf, "Page size").starts_with("612 x 792"))
+        << pdf_text::Info(pdf, "Page size");
+    std::vector<std::vector<std::string>> sheets = pdf_text::PageLines(pdf);
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[0].front(), Report(1).substr(0, Report(1).size() - 1));
+    EXPECT_NE(sheets[2].back().find("3 of"), std::string::npos) << sheets[2].back();
+}
+
+// The text path loses nothing past the width either: the characters per inch fit the widest
+// line.
+TEST_F(CupsTextRunTest, TheTextPathKeepsA200ColumnLineWhole) {
+    ASSERT_TRUE(server.AddBackendQueue("text", "application/pdf"));
+    std::string wide;
+    for (int i = 0; i < 20; ++i) wide += "w" + std::to_string(100 + i) + "------";
+    ASSERT_EQ(wide.size(), 200u);
+    cwd.Write("W.TXT", "before\n" + wide + "\nafter\n");
+    TestConfig config{.sensor = 0, .saveScreen = 0};
+    TerminalSession session(QSPOOL_BIN, TextOptions({"W.TXT"}, "cups:text?format=text", config));
+    ASSERT_TRUE(session.WaitForExit(30000)) << DescribeScreen(session);
+    EXPECT_EQ(session.ExitCode(), 0) << session.RawOutput();
+    std::string pdf = PdfOfLastJob("text");
+    std::vector<std::vector<std::string>> sheets = pdf_text::PageLines(pdf);
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].size(), 3u);
+    EXPECT_EQ(sheets[0][1], glyphs.GlyphText(wide));
 }
 
 TEST_F(CupsRunTest, AbortAndQuitOnATextQueueSendNoControlBytes) {

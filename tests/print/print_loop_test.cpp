@@ -70,13 +70,14 @@ TEST_F(PrintLoopTest, ScanDecidesTheEncodingThatThePrinterIsGiven) {
         const char* what;
         std::string text;
         TextEncoding expected;
+        int lineWidth;  // the page width and margin, or the widest line and margin (at most 255)
     } cases[] = {
-        {"ASCII", "plain\n", TextEncoding::Cp437},
-        {"UTF-8", "na" + accent + "ve\n", TextEncoding::Utf8},
-        {"code page 437", "na\x8Bve \xCD\xCD\n", TextEncoding::Cp437},
-        {"character cut with a long line", cutLine, TextEncoding::Utf8},
-        {"character across two blocks", acrossBlocks, TextEncoding::Utf8},
-        {"character split by a line end", "\xC3\n\xA9\n", TextEncoding::Cp437},
+        {"ASCII", "plain\n", TextEncoding::Cp437, 74},
+        {"UTF-8", "na" + accent + "ve\n", TextEncoding::Utf8, 74},
+        {"code page 437", "na\x8Bve \xCD\xCD\n", TextEncoding::Cp437, 74},
+        {"character cut with a long line", cutLine, TextEncoding::Utf8, 255},
+        {"character across two blocks", acrossBlocks, TextEncoding::Utf8, 104},
+        {"character split by a line end", "\xC3\n\xA9\n", TextEncoding::Cp437, 74},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,8 +92,42 @@ TEST_F(PrintLoopTest, ScanDecidesTheEncodingThatThePrinterIsGiven) {
         EXPECT_EQ(job.DocumentEncoding, c.expected);
         EXPECT_EQ(fake.printer.layout.encoding, c.expected);
         EXPECT_EQ(fake.printer.layout.pageLength, 50);
-        EXPECT_EQ(fake.printer.layout.lineWidth, 74);
+        EXPECT_EQ(fake.printer.layout.lineWidth, c.lineWidth);
     }
+}
+
+// What drawn pages are sized by: the rows of the longest page and the widest line as drawn.
+TEST_F(PrintLoopTest, ScanMeasuresTheRowsAndColumnsThatSheetsMustHold) {
+    const struct {
+        const char* what;
+        std::string text;
+        bool watchEdge;
+        int pageRows;
+        int widestColumns;
+    } cases[] = {
+        {"Auto: the longest page", "a\nb\fc\nd\ne\nf\n\fg\n", false, 4, 6},
+        {"Manual: page length and furniture", "short\n", false, 52, 9},
+        {"tabs expanded", "a\tb\n", false, 52, 13},
+        {"overstrike and a form feed take no column", "N\bNA\bA\n", false, 52, 6},
+        {"wide characters take two", "\xE6\xBC\xA2\xE5\xAD\x97\n", false, 52, 8},
+        {"a 200-column line", std::string(200, 'x') + "\n", false, 52, 204},
+        {"cut at the page width", std::string(200, 'x') + "\n", true, 52, 70},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gSettings.PageLength = 50;
+        gSettings.PageWidth = 70;
+        gSettings.LeftMargin = 4;
+        gSettings.WatchEdge = c.watchEdge;
+        job.PageMode = kPageModeUnknown;
+        fake.printer.layout = {};
+        UseDocument("DOC.TXT", c.text);
+        PrintDocument();
+        gSettings.Copies = 1;
+        EXPECT_EQ(fake.printer.layout.pageRows, c.pageRows);
+        EXPECT_EQ(fake.printer.layout.widestColumns, c.widestColumns);
+    }
+    gSettings.WatchEdge = 0;
 }
 
 // The scan's figures counted the plain way: every line through ReaderReadLine, one at a time.

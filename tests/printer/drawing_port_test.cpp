@@ -76,9 +76,9 @@ TEST(DrawingPort, ATransportThatCannotOpenFailsTheDrawingsWritesWithItsReason) {
 TEST(PrinterKindTable, EachValueIsOpenedByItsKind) {
     ScratchDir dir;
     const std::vector<std::pair<std::string, std::size_t>> cases = {
-        {"cups:office", 0},  {"cups:", 0},     {"|lpr -P office", 1}, {"/dev/null", 2},
-        {"out.prn", 3},      {"", 3},          {"/tmp", 3},           {"|", 1},
-        {"office|cups:", 3}, {(dir / "x"), 3},
+        {"cups:office", 0},    {"cups:", 0},     {"pdf:out.pdf", 1},  {"pdf:", 1},
+        {"|lpr -P office", 2}, {"/dev/null", 3}, {"out.prn", 4},      {"", 4},
+        {"/tmp", 4},           {"|", 2},         {"office|cups:", 4}, {(dir / "x"), 4},
     };
     auto kinds = PrinterKinds();
     for (const auto& [value, expected] : cases) {
