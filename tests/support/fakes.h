@@ -50,6 +50,12 @@ class RecordingPrinter : public PrinterPort {
     uint8_t status = kPrinterReadyStatus;
     bool failWrites = false;
     int statusQueries = 0;
+    int heldForTries = 0;  // how many more tries find the printer held by another program
+    bool TryLock() override {
+        if (heldForTries == 0) return true;
+        --heldForTries;
+        return false;
+    }
     uint8_t Status() override {
         ++statusQueries;
         return status;
@@ -76,12 +82,22 @@ struct FakeSpeaker : Speaker {
     void Bell() override { ++Bells; }
 };
 
-// A fixed moment, and pauses added up instead of slept.
+// A fixed moment, and pauses added up instead of slept. Monotonic time runs with the real
+// clock plus the pauses, so waits on real processes still end; once frozen, only the pauses
+// and Advance move it.
 struct FakeClock : Clock {
     LocalDateTime now{1987, 3, 3, 2, 13, 7, 2};  // Tuesday March 3, 1987, 13:07:02
     long long SleptMs = 0;
+    bool Frozen = false;
+    long long AdvancedMs = 0;
     LocalDateTime Now() override { return now; }
     void Sleep(int ms) override { SleptMs += ms; }
+    long long Monotonic() override {
+        return (Frozen ? kFrozenStartMs : Clock::Monotonic()) + SleptMs + AdvancedMs;
+    }
+    void Advance(int ms) { AdvancedMs += ms; }
+
+    static constexpr long long kFrozenStartMs = 1000000;
 };
 
 // Installs all fakes for the lifetime of the object and resets the kit (not Settings or
