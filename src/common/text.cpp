@@ -7,6 +7,7 @@
 
 #include "common/text_width.h"
 #include "platform/clock.h"
+#include "platform/kit/unicode.h"
 
 const char* const DayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};

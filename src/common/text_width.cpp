@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/encoding_check.h"
+#include "platform/kit/unicode.h"
 
 std::size_t CharCount(std::string_view s, TextEncoding encoding) {
     if (encoding == TextEncoding::Cp437) return s.size();

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/kit/cp437.h"
-#include "platform/kit/unicode.h"  // TextColumns
 
 inline constexpr int kTabColumns = 8;
 

@@ -1,7 +1,7 @@
 // Terminal input bytes to PC key codes: escape sequences, UTF-8 characters and control keys.
 #include "platform/key_decoder.h"
 
-#include "platform/keyboard.h"
+#include "platform/key_codes.h"
 #include "platform/kit/cp437.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "printer/printer_port.h"
+#include "printer/printer_interface.h"
 
 // IPP printer-state values.
 inline constexpr int kIppPrinterIdle = 3;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "printer/printer_port.h"
+#include "printer/printer_interface.h"
 
 // Where a drawing's bytes go; false when they could not be sent.
 class ByteSink {

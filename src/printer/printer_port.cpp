@@ -69,13 +69,6 @@ bool FinishOpenedPort() {
 
 }  // namespace
 
-bool PrinterPort::WriteLine(std::string_view line) {
-    static std::string out;  // kept so that a line allocates nothing
-    out.assign(line);
-    out += "\r\n";
-    return Write(out.data(), out.size());
-}
-
 void OpenPrinterPort() {
     RegisterPrinterHooks();
     if (gOpened != nullptr) {

@@ -8,67 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/kit/cp437.h"
-
-inline constexpr uint8_t kPrinterReadyStatus = 144;
-
-// What a port that lays out the text itself (a CUPS text queue) needs to know of a document.
-struct DocumentLayout {
-    TextEncoding encoding = TextEncoding::Cp437;
-    int pageLength = 0;  // lines per page; 0: no page breaks
-    int lineWidth = 0;   // the widest line in characters, margin included
-};
-
-// What the print loop, the printer-error window, the sensor test and the run's end ask of a
-// printer, whatever its kind.
-class PrinterPort {
-  public:
-    virtual ~PrinterPort() = default;
-    virtual uint8_t Status() = 0;  // the BIOS status byte
-    // Writes all bytes; false on failure (the caller ends the program).
-    virtual bool Write(const char* data, std::size_t n) = 0;
-    // The line and CR LF as one write.
-    virtual bool WriteLine(std::string_view line);
-    // A form feed between pages: FF CR LF.
-    virtual bool WritePageBreak() { return Write("\f\r\n", 3); }
-    virtual bool Flush() = 0;
-    virtual int RuntimeErrorCode() const = 0;       // 101 file, 160 device or command
-    virtual const char* FailureReason() const = 0;  // text for the runtime-error line
-    virtual const char* DeviceName() const = 0;
-    // More about a failure for the run-time error line (a command's exit status and last line
-    // of standard error), starting with ": "; empty when there is nothing more to say.
-    virtual std::string FailureDetail() { return {}; }
-    // Document boundaries, for ports that send each document as a job of its own (a CUPS
-    // queue). The bytes between them are all copies of one document.
-    virtual void BeginDocument(const char* /*title*/) {}
-    virtual void EndDocument() {}
-    // Device and inode of the file that receives the output, when it is one on disk.
-    virtual bool FileIdentity(uint64_t& /*device*/, uint64_t& /*inode*/) const { return false; }
-    // Applies to the bytes written from now on.
-    virtual void SetDocumentLayout(const DocumentLayout& /*layout*/) {}
-    // Bytes that steer the printer itself (cancel its buffer) rather than print: a port whose
-    // text goes through a text filter leaves them out, since the filter would print them.
-    virtual bool WriteControl(const char* data, std::size_t n) { return Write(data, n); }
-    // Documents handed to a spooler that may still refuse them: waits up to `waitMs` until
-    // each is taken or refused, and adds a line naming each refused one to `refused`.
-    virtual void AwaitJobs(int /*waitMs*/, std::vector<std::string>& /*refused*/) {}
-    virtual int UnconfirmedJobs() { return 0; }
-    // Holds the printer for this program alone; false while another program holds it.
-    virtual bool TryLock() { return true; }
-    virtual void Unlock() {}
-    // Why the port could not be opened (the system's reason and the name), empty when it is
-    // open; and a new try at opening it (the printer-error window's ESC).
-    virtual std::string OpenFailure() const { return {}; }
-    virtual void RetryOpen() {}
-    // The last flush, the end of any job, and the port closed; false when output was lost.
-    virtual bool Close() {
-        EndDocument();  // stray bytes outside a document make their own job
-        return Flush();
-    }
-    // From a terminating signal handler, with only async-signal-safe calls: writes what the
-    // port gathered (a command then sees the end of its input).
-    virtual void FlushFromSignal() {}
-};
+#include "printer/printer_interface.h"
 
 // Opens the port named by QSPOOL_LPT1 (or LPT1.PRN in the current directory). A port that
 // cannot be opened stays usable: its status reads 8 and every write fails.

@@ -9,6 +9,7 @@
 #include "common/text_width.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/unicode.h"
 #include "settings/settings.h"
 
 namespace {

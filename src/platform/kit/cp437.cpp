@@ -1,4 +1,5 @@
-// Code page 437 to Unicode and back: the one table at the edge of the grid.
+// Code page 437 to Unicode and back: the one table at the edge of the grid; the two text
+// encodings and the cells a text takes in each.
 #include "platform/kit/cp437.h"
 
 #include "platform/kit/unicode.h"
@@ -72,4 +73,22 @@ int UnicodeToCp437(char32_t cp) {
         default:
             return -1;
     }
+}
+
+int TextColumns(std::string_view text, TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp437) return static_cast<int>(text.size());
+    int columns = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        if (static_cast<uint8_t>(*p) < 0x80) {
+            ++columns;
+            ++p;
+            continue;
+        }
+        int step;
+        columns += CharColumns(DecodeUtf8(p, end, step));
+        p += step;
+    }
+    return columns;
 }
