@@ -201,7 +201,7 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
         QueueFileSpec(name, gSettings.PageWidth);
     }
     gSettings.PageLength = 63;
-    EXPECT_EQ(QueueSizeFigure(), 3 * 124 + 14);
+    EXPECT_EQ(QueueSizeFigure(), 3 * kQueueEntryBytes + 14);
 
     TakeNextDocument();
     EXPECT_EQ(gRun.QueueCount, 2);
@@ -222,7 +222,7 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
 
     DropNextDocument();
     EXPECT_EQ(gRun.QueueCount, 1);
-    EXPECT_EQ(QueueSizeFigure(), 138);
+    EXPECT_EQ(QueueSizeFigure(), kQueueEntryBytes + 14);
     TakeNextDocument();
     EXPECT_EQ(gRun.DocumentName, "C.TXT");
     EXPECT_EQ(gSettings.PageLength, 30);
@@ -231,7 +231,7 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     EXPECT_EQ(ScreenText(9, 53, 8), "1234567 ");
     EXPECT_EQ(gRun.QueueCount, 0);
     EXPECT_FALSE(DocumentQueue.HasCurrent);
-    EXPECT_EQ(QueueSizeFigure(), 138);
+    EXPECT_EQ(QueueSizeFigure(), kQueueEntryBytes + 14);
 
     // Nothing waits: taking and dropping change nothing.
     gSettings.PageLength = 63;
