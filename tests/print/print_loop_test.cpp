@@ -361,12 +361,25 @@ TEST_F(PrintLoopTest, HeaderOnEveryPageAndStableFiguresAcrossCopies) {
         fake.printer.bytes.clear();
         PrintDocumentCopy(PollCommandKey);
         figure = gRun.TotalPages;
-        for (const auto& page : PrintedPages(fake.printer.bytes)) {
-            if (page.empty()) continue;
+        // Each full page is the header, its blank line and 8 of the document's lines (the first
+        // page one line fewer, as without a header); the document's lines come whole and in
+        // order.
+        auto printed = PrintedPages(fake.printer.bytes);
+        ASSERT_EQ(printed.size(), 4u);
+        std::vector<std::string> body;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& page = printed[i];
             ASSERT_GE(page.size(), 2u);
             EXPECT_EQ(page[0], "   HEAD");
             EXPECT_EQ(page[1], "   ");
+            const std::size_t lines[] = {9, 10, 7};
+            EXPECT_EQ(page.size(), lines[i]) << "page " << i + 1;
+            body.insert(body.end(), page.begin() + 2, page.end());
         }
+        std::vector<std::string> expected;
+        for (const std::string& line : Range(1, 20)) expected.push_back("   " + line);
+        EXPECT_EQ(body, expected);
+        EXPECT_TRUE(printed[3].empty());
     }
     EXPECT_EQ(pages[0], pages[1]);
     EXPECT_EQ(gRun.PageHeaderText, "HEAD");
