@@ -192,6 +192,43 @@ TEST_F(DocumentQueueTest, AtMostNineThousandNineHundredNinetyNineDocuments) {
     EXPECT_EQ(entries.back().Number, 9998);
 }
 
+// Each document prints with the switches it was queued with, every one of them, whatever
+// was set since.
+TEST_F(DocumentQueueTest, TakeRestoresEveryFieldOfTheSnapshot) {
+    cwd.Write("ON.TXT", "on");
+    cwd.Write("OFF.TXT", "off");
+    auto set = [](uint8_t on) {
+        gSettings.PageLength = static_cast<int16_t>(40 + on);
+        gSettings.LeftMargin = static_cast<int16_t>(2 + on);
+        gSettings.PageNumbers = on;
+        gSettings.DateTimeStamp = on;
+        gSettings.PageHeaders = on;
+        gSettings.DuplicatesAllowed = on;
+        gSettings.WatchEdge = on;
+    };
+    auto expect = [](uint8_t on, int16_t width) {
+        EXPECT_EQ(gSettings.PageLength, 40 + on);
+        EXPECT_EQ(gSettings.PageWidth, width);
+        EXPECT_EQ(gSettings.LeftMargin, 2 + on);
+        EXPECT_EQ(gSettings.PageNumbers, on);
+        EXPECT_EQ(gSettings.DateTimeStamp, on);
+        EXPECT_EQ(gSettings.PageHeaders, on);
+        EXPECT_EQ(gSettings.DuplicatesAllowed, on);
+        EXPECT_EQ(gSettings.WatchEdge, on);
+    };
+    set(1);
+    QueueFileSpec("ON.TXT", 70);
+    set(0);
+    QueueFileSpec("OFF.TXT", 90);
+    TakeNextDocument();
+    EXPECT_EQ(gRun.DocumentName, "ON.TXT");
+    expect(1, 70);
+    set(1);
+    TakeNextDocument();
+    EXPECT_EQ(gRun.DocumentName, "OFF.TXT");
+    expect(0, 90);
+}
+
 TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     cwd.Write("A.TXT", "aa");
     cwd.Write("B.TXT", "b");
