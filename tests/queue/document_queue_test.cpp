@@ -2,10 +2,15 @@
 #include "queue/document_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kit/cp437.h"
@@ -176,6 +181,51 @@ TEST_F(DocumentQueueTest, DuplicatesAreTheSameFileHoweverItIsNamed) {
     EXPECT_STREQ(entries[2].Name, "link.txt");
     EXPECT_EQ(entries[3].Number, 3);
     EXPECT_EQ(ListCurrent(DocumentQueue), ListFirst(DocumentQueue));
+}
+
+// A small tmpfs on a folder for the life of the object.
+struct TmpfsMount {
+    std::string path;
+    bool mounted = false;
+    explicit TmpfsMount(std::string where) : path(std::move(where)) {
+        std::filesystem::create_directory(path);
+        mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~TmpfsMount() {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+};
+
+// Two fresh file systems number their files alike: the same inode on another device is another
+// file, both as a document already queued and as the printer's own file.
+TEST_F(DocumentQueueTest, SameInodeOnAnotherDeviceIsAnotherFile) {
+    TmpfsMount first(cwd.File("first"));
+    TmpfsMount second(cwd.File("second"));
+    if (!first.mounted || !second.mounted) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    cwd.Write("first/A.TXT", "1");
+    cwd.Write("second/A.TXT", "2");
+    struct stat a1, a2;
+    ASSERT_EQ(stat(cwd.File("first/A.TXT").c_str(), &a1), 0);
+    ASSERT_EQ(stat(cwd.File("second/A.TXT").c_str(), &a2), 0);
+    if (a1.st_ino != a2.st_ino) GTEST_SKIP() << "the two file systems numbered their files apart";
+
+    QueueFileSpec("first/A.TXT", gSettings.PageWidth);
+    QueueFileSpec("second/A.TXT", gSettings.PageWidth);
+    EXPECT_EQ(gRun.QueueCount, 2) << "the second file was taken for a duplicate";
+
+    // The printer writes to the first file: the second, with its inode, still prints.
+    InitQueue();
+    gRun.QueueCount = 0;
+    fakes.printer.onDisk = true;
+    fakes.printer.device = a1.st_dev;
+    fakes.printer.inode = a1.st_ino;
+    QueueFileSpec("second/A.TXT", gSettings.PageWidth);
+    QueueFileSpec("first/A.TXT", gSettings.PageWidth);
+    EXPECT_EQ(gRun.QueueCount, 1);
+    EXPECT_EQ(Entries().at(0).Device, static_cast<uint64_t>(a2.st_dev));
+    InitQueue();
 }
 
 TEST_F(DocumentQueueTest, AtMostNineThousandNineHundredNinetyNineDocuments) {

@@ -51,6 +51,15 @@ class RecordingPrinter : public PrinterPort {
     bool failWrites = false;
     int statusQueries = 0;
     int heldForTries = 0;  // how many more tries find the printer held by another program
+    // The file on disk that the printer writes to, when onDisk.
+    bool onDisk = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool FileIdentity(uint64_t& fileDevice, uint64_t& fileInode) const override {
+        fileDevice = device;
+        fileInode = inode;
+        return onDisk;
+    }
     bool TryLock() override {
         if (heldForTries == 0) return true;
         --heldForTries;
