@@ -142,6 +142,12 @@ class CupsPrinter : public PrinterPort {
     bool WriteControl(const char* data, std::size_t n) override;
     void AwaitJobs(int waitMs, std::vector<std::string>& refused) override;
     int UnconfirmedJobs() override { return static_cast<int>(watched_.size()); }
+    // Nothing to open ahead: each job connects on its own, and a refused queue or a server gone
+    // shows in the status and the run-time error.
+    std::string OpenFailure() const override { return {}; }
+    void RetryOpen() override {}
+    // Sending a job is no work for a signal handler: what was not sent is lost with the run.
+    void FlushFromSignal() override {}
 
   private:
     bool Resolve();

@@ -57,15 +57,16 @@ class PrinterPort {
     virtual bool TryLock() { return true; }
     virtual void Unlock() {}
     // Why the port could not be opened (the system's reason and the name), empty when it is
-    // open; and a new try at opening it (the printer-error window's ESC).
-    virtual std::string OpenFailure() const { return {}; }
-    virtual void RetryOpen() {}
+    // open; and a new try at opening it (the printer-error window's ESC). Every kind says what
+    // these mean for it, so that a new one cannot leave the error window without them unawares.
+    virtual std::string OpenFailure() const = 0;
+    virtual void RetryOpen() = 0;
     // The last flush, the end of any job, and the port closed; false when output was lost.
     virtual bool Close() {
         EndDocument();  // stray bytes outside a document make their own job
         return Flush();
     }
     // From a terminating signal handler, with only async-signal-safe calls: writes what the
-    // port gathered (a command then sees the end of its input).
-    virtual void FlushFromSignal() {}
+    // port gathered (a command then sees the end of its input). Every kind says what it does.
+    virtual void FlushFromSignal() = 0;
 };

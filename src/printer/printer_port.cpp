@@ -34,6 +34,8 @@ class UnopenedPort : public PrinterPort {
     const char* FailureReason() const override { return "Disk write error"; }
     const char* DeviceName() const override { return "LPT1"; }
     std::string OpenFailure() const override { return "Input/output error (LPT1)"; }
+    void RetryOpen() override {}
+    void FlushFromSignal() override {}
 };
 
 PrinterPort* gOpened = nullptr;  // never destroyed by exit(): no flush may run after it

@@ -73,6 +73,9 @@ class RecordingPrinter : public PrinterPort {
     bool Write(const char* data, std::size_t n) override;
     bool Flush() override { return !failWrites; }
     void SetDocumentLayout(const DocumentLayout& given) override { layout = given; }
+    std::string OpenFailure() const override { return {}; }
+    void RetryOpen() override {}
+    void FlushFromSignal() override {}
     int RuntimeErrorCode() const override { return 101; }
     const char* FailureReason() const override { return "Disk write error"; }
     const char* DeviceName() const override { return "test printer"; }
