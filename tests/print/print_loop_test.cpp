@@ -181,6 +181,8 @@ TEST_F(PrintLoopTest, ManualPagesWithoutFurniture) {
     ScanDocument();
     EXPECT_EQ(gRun.TotalPages, 3);
     PrintDocumentCopy(PollCommandKey);
+    // The one pause of a copy at normal speed: 400 ms at its end, on the clock.
+    EXPECT_EQ(fake.clock.SleptMs, 400);
 
     auto pages = PrintedPages(fake.printer.bytes);
     ASSERT_EQ(pages.size(), 4u);
