@@ -60,6 +60,15 @@ void RemoveOnBreak(int sig) {
     sigaction(sig, &action, nullptr);
 }
 
+// Keys now come from the user's terminal; without one, a key wait ends at once.
+void ReopenInputOnTerminal() {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    dup2(fd, STDIN_FILENO);  // dup2 clears close-on-exec for the copy
+    close(fd);
+}
+
 }  // namespace
 
 bool StandardInputIsDocumentSource() {
@@ -104,6 +113,7 @@ SpooledInput SpoolStandardInput() {
         result.Error = std::string("writing ") + gFile + ": " + std::strerror(errno);
         copied = false;
     }
+    ReopenInputOnTerminal();
     if (!copied) {
         RemoveSpooledInput();
         return result;

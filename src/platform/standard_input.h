@@ -18,8 +18,8 @@ struct SpooledInput {
 
 // Copies standard input to its end into a new private directory under TMPDIR (else /tmp), so the
 // document shows as "(stdin)". The copy is removed at exit, on a terminating signal and by
-// RemoveSpooledInput. Standard input is left at its end: every console key wait (the switches')
-// comes before it is read, and the screen and the speaker open /dev/tty themselves.
+// RemoveSpooledInput. Afterwards standard input is the controlling terminal (/dev/tty), so keys
+// come from the user, or /dev/null when there is none.
 SpooledInput SpoolStandardInput();
 // Removes the copy and its directory. Async-signal safe; harmless when there is none.
 void RemoveSpooledInput();
