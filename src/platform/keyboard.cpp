@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/kit/cp437.h"
+#include "platform/session.h"
 #include "platform/terminal.h"
 #include "platform/waits.h"
 
@@ -44,12 +45,19 @@ void DropCodelessKeys() {
     while (gQueue.count > 0 && gQueue.keys[gQueue.head].code == kNoPcCode) Pop();
 }
 
-// Moves one key from the terminal into the queue if one arrives within timeoutMs.
+// Moves one key from the terminal into the queue if one arrives within timeoutMs. Ctrl-Z
+// suspends here, whatever window waits for keys, and never reaches the queue: a window that
+// takes any key must not take it for one.
 void FetchFromTerminal(int timeoutMs) {
+    constexpr unsigned char kCtrlZ = 26;
     unsigned char codes[2];
     int count = 0;
     char32_t typed = 0;
     if (!TerminalReadKey(timeoutMs, codes, count, typed)) return;
+    if (count == 1 && codes[0] == kCtrlZ) {
+        SuspendToShell();
+        return;
+    }
     if (count == 0) Push(kNoPcCode, typed);
     for (int i = 0; i < count; ++i) Push(codes[i], i == 0 ? typed : 0);
 }

@@ -31,9 +31,11 @@ constexpr std::size_t kTextMax = 255;
 constexpr int kLockRetryMs = 100;
 
 // One write of the line and its line end.
-void SendLine(std::string_view line, RunState& run) {
+void SendLine(std::string_view line, PrintJob& job) {
     PrinterWriteLine(line);
-    ++run.OutputLines;
+    ++job.OutputLines;
+    // The line end after a form feed only moves down the new sheet; it prints nothing there.
+    job.PrinterAtSheetTop = !line.empty() && line.back() == '\f';
 }
 
 void Tone(int hz, int ms, bool tones) {
@@ -85,18 +87,18 @@ std::string& FormatPrinterLine(std::string& line, const Settings& settings, Text
     return line;
 }
 
-void PrintLine(std::string& line, RunState& run, Settings& settings) {
-    FormatPrinterLine(line, settings, run.DocumentEncoding);
+void PrintLine(std::string& line, PrintJob& job, Settings& settings) {
+    FormatPrinterLine(line, settings, job.DocumentEncoding);
     // The printer is not ours only when a document was aborted while another program held it.
     if (!settings.OutputToPrinter || !TryLockPrinter()) return;
     if (settings.SensorOn && !PrinterReady(0)) {
-        PrinterErrorWindow(line, run, settings);
+        PrinterErrorWindow(line, job, settings);
         return;
     }
-    SendLine(line, run);
+    SendLine(line, job);
 }
 
-void AwaitPrinter(RunState& run, Settings& settings, void (*pollCommands)()) {
+void AwaitPrinter(PrintJob& job, Settings& settings, void (*pollCommands)(PrintJob& job)) {
     if (!settings.OutputToPrinter || TryLockPrinter()) return;
     long long start = MonotonicMs();
     auto show = [&](std::string_view what) {
@@ -106,9 +108,9 @@ void AwaitPrinter(RunState& run, Settings& settings, void (*pollCommands)()) {
         ScreenWriteCentered(22, 2, 76, 31, Centre(std::string(what) + waited + " * *", 70, ' '));
     };
     bool free = false;
-    while (settings.OutputToPrinter && run.AbortRequested == 0) {
+    while (settings.OutputToPrinter && job.AbortRequested == 0) {
         show("* * Waiting for the printer, in use by another program: ");
-        if (pollCommands != nullptr) pollCommands();
+        if (pollCommands != nullptr) pollCommands(job);
         if (TryLockPrinter()) {
             free = true;
             break;
@@ -120,7 +122,7 @@ void AwaitPrinter(RunState& run, Settings& settings, void (*pollCommands)()) {
     WindowScrollUp();
 }
 
-void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settings) {
+void PrinterErrorWindow(const std::string& line, PrintJob& job, Settings& settings) {
     SetWindowStyle(kStyleHideCursor);
     OpenWindow(10, 15, 10, 55, 11, 10, 2, 6);
     SetWindowTitle(kEdgeTop, kJustifyLeft, 47,
@@ -150,7 +152,7 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
                     WindowWrite(4, 2, "The printer is in use by another program.");
                     break;
                 }
-                SendLine(line, run);
+                SendLine(line, job);
                 CloseWindow();
                 chosen = true;
                 break;
@@ -166,7 +168,7 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
                 settings.SensorOn = 0;
                 WriteStatusField(kSensorField, "Off ");
                 CloseWindow();
-                SendLine(line, run);
+                SendLine(line, job);
                 chosen = true;
                 break;
             default:
@@ -200,7 +202,8 @@ void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs) {
     }
 }
 
-void PrinterFormFeed() {
-    if (!TryLockPrinter()) return;  // as in PrintLine
+void PrinterFormFeed(PrintJob& job) {
+    if (job.PrinterAtSheetTop || !TryLockPrinter()) return;  // the lock: as in PrintLine
     PrinterWritePageBreak();
+    job.PrinterAtSheetTop = 1;
 }

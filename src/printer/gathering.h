@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class OutputGathering {
@@ -29,3 +30,6 @@ bool WriteAll(int fd, const char* data, std::size_t n);
 // True while the main loop changes gathered output: a terminating signal then leaves the ending
 // to EndOnDeferredSignal. Async-signal safe.
 bool GatheringBusyFromSignal();
+// Page breaks handed to the printer that a failed write never delivered: pages the print loop
+// counted that did not reach the printer.
+int64_t UnsentPageBreaks();

@@ -60,6 +60,9 @@ class PrinterPort {
     // open; and a new try at opening it (the printer-error window's ESC). Every kind says what
     // these mean for it, so that a new one cannot leave the error window without them unawares.
     virtual std::string OpenFailure() const = 0;
+    // A port is made before it is opened: until the first document opens it, it answers for its
+    // name, its file and its status without creating the file or starting the command.
+    virtual void Open() {}
     virtual void RetryOpen() = 0;
     // The last flush, the end of any job, and the port closed; false when output was lost.
     virtual bool Close() {

@@ -45,25 +45,25 @@ void SwitchSensor() {
 
 // Only something already sent to the printer needs cancelling there; a printer that another
 // program holds has had nothing from this document.
-bool PrinterHasOutput() {
-    return gRun.OutputLines > 0 && gSettings.OutputToPrinter && TryLockPrinter();
+bool PrinterHasOutput(const PrintJob& job) {
+    return job.OutputLines > 0 && gSettings.OutputToPrinter && TryLockPrinter();
 }
 
 }  // namespace
 
-void PollScanKey() {
+void PollScanKey(PrintJob& job) {
     if (!KeyPressed()) return;
     uint8_t next = PeekKey();
     if (next == 'q' || next == 'Q') {
         ReadKey();
-        ConfirmQuit();
+        ConfirmQuit(job);
     } else if (next == 'a' || next == 'A') {
         ReadKey();
-        ConfirmAbort();
+        ConfirmAbort(job);
     }
 }
 
-void PollCommandKey() {
+void PollCommandKey(PrintJob& job) {
     if (!KeyPressed()) return;
     switch (ReadCommandKey()) {
         case kCommandF1:
@@ -76,10 +76,10 @@ void PollCommandKey() {
             DecreaseCopies();
             break;
         case 'A':
-            ConfirmAbort();
+            ConfirmAbort(job);
             break;
         case 'D':
-            ShowUserSettings();
+            ShowUserSettings(job);
             break;
         case 'U':
             gSettings.HeaderOverride = ToggleHeaderOverride() ? 1 : 0;
@@ -104,7 +104,7 @@ void PollCommandKey() {
             break;
         case 'Q':
         case kCommandCtrlC:  // where a Linux user looks for the way out
-            ConfirmQuit();
+            ConfirmQuit(job);
             break;
         case kCommandCtrlZ:
             SuspendToShell();
@@ -133,11 +133,11 @@ void PauseOutput() {
     SetWindowStyle(kStylePlain);
 }
 
-void ConfirmAbort() {
+void ConfirmAbort(PrintJob& job) {
     OpenConfirmWindow(" Are you sure you want to abort this document ? (Y/N) ");
     if (ReadYesNo() == 'Y') {
-        gRun.AbortRequested = 1;
-        if (PrinterHasOutput()) {
+        job.AbortRequested = 1;
+        if (PrinterHasOutput(job)) {
             PrinterWriteControl(kPrinterEsc);
             PrinterWriteControl(kPrinterCancel);
         }
@@ -145,18 +145,18 @@ void ConfirmAbort() {
     CloseWindow();
 }
 
-void ConfirmQuit() {
+void ConfirmQuit(PrintJob& job) {
     OpenConfirmWindow("Are you SURE you want to quit ? (Y/N) ");
     if (ReadYesNo() == 'N') {
         SetWindowStyle(kStyleHideCursor);
         CloseWindow();
         return;
     }
-    if (PrinterHasOutput()) {
+    if (PrinterHasOutput(job)) {
         PrinterWriteControl(kPrinterCancel);
         PrinterWrite(kPrinterFormFeed);
         std::string line = kPrinterFormFeed;
-        PrintLine(line, gRun, gSettings);
+        PrintLine(line, job, gSettings);
     }
     // The question, the text viewing window and the status window.
     CloseWindow();

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding_check.h"
+#include "common/key_input.h"
 #include "common/text.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/kit/kit.h"
 #include "platform/session.h"
@@ -26,6 +29,8 @@
 
 namespace {
 
+constexpr int kInterruptedStatus = 130;  // as a shell reports a program ended by Ctrl-C
+
 // Switches are upper case here. What a /WF: switch carries is a path, so a directory called dm
 // in it (/WF:/home/dm/jobs) is no /DM.
 bool HasBuiltInListingSwitch(const std::vector<std::string>& words) {
@@ -38,7 +43,8 @@ bool HasBuiltInListingSwitch(const std::vector<std::string>& words) {
 void ReportLeftOut() {
     if (gRun.DocumentsLeftOut == 0) return;
     StderrWarning("queue full", std::to_string(gRun.DocumentsLeftOut) +
-                                    " documents left out; the queue holds " +
+                                    (gRun.DocumentsLeftOut == 1 ? " document" : " documents") +
+                                    " left out; the queue holds " +
                                     std::to_string(kMaxQueuedDocuments));
 }
 
@@ -57,6 +63,15 @@ void ReportEmptyQueue() {
     ExitProgram(1);
 }
 
+// Ctrl-C stopped the copy of standard input: the user says whether what came so far is printed.
+bool PrintPartialInput(int64_t size) {
+    StdoutWrite("Standard input stopped after " + CommaText(size) +
+                " bytes. Print what was read ? (Y/N) ");
+    char answer = ReadYesNo();
+    StdoutWriteLine(std::string(1, answer));
+    return answer == 'Y';
+}
+
 // Standard input as a document named "(stdin)". Asked for by "-" it is queued even when empty;
 // taken because no document was named, an empty input is no document.
 void QueueStandardInput(bool named) {
@@ -65,8 +80,23 @@ void QueueStandardInput(bool named) {
         StderrWarning(kStandardInputName, input.Error);
         ExitProgram(1);
     }
+    if (input.Interrupted && !PrintPartialInput(input.Size)) ExitProgram(kInterruptedStatus);
     if (named || input.Size > 0) QueueCommandLineDocument(input.Path);
 }
+
+// QSPOOL_ENCODING, checked before anything is queued: a misspelt name must not print every
+// document in a guessed encoding.
+void ApplyEncodingVariable() {
+    std::string value = EnvironmentValue("QSPOOL_ENCODING");
+    if (value.empty() || ParseEncodingChoice(value, gRun.DocumentEncodingChoice)) return;
+    StderrWarning("QSPOOL_ENCODING",
+                  "Unknown encoding \"" + value + "\" (auto, utf-8, cp437 or latin1)");
+    ExitProgram(1);
+}
+
+// The printer is opened (its file created, its command started) only for the first document
+// that prints: a run that prints nothing leaves nothing behind.
+bool gPrinterToOpen = false;
 
 }  // namespace
 
@@ -75,8 +105,11 @@ int RunSpooler(int argc, char** argv) {
     InitPrinterSensor();
     SetDefaults();
     InitQueue();
-    OpenPrinterPort();
-    ResetPrintCounters();
+    gPrinterToOpen = true;
+    ApplyEncodingVariable();
+    // The document being printed, from the first taken from the queue to the end of the run.
+    PrintJob job;
+    ResetPrintCounters(job);
 
     // Each argument is one word, as the shell passed it.
     std::vector<std::string> words = NormalizeCommandLine(
@@ -108,36 +141,42 @@ int RunSpooler(int argc, char** argv) {
     // Every way out from here on (signal, run-time error, kit error) leaves the screen as set.
     SetSaveScreenOnExit(gSettings.SaveScreen != 0);
 
-    ReportRunSummaryAtExit();
+    ReportRunSummaryAtExit(job);
     InitWindowing(7, 1);
     SetWindowStyle(kStylePlain);
     DrawMainScreen();
     while (gRun.QueueCount > 0) {
-        TakeNextDocument();
+        TakeNextDocument(job);
         ShowNextPanel();
         ShowRunStatus();
-        PrintQueuedDocument();
+        PrintQueuedDocument(job);
     }
     CloseWindow();
     CloseWindow();
     FinishRun();
 }
 
-void PrintQueuedDocument() {
+void PrintQueuedDocument(PrintJob& job) {
     gRun.DocumentUnfinished = 1;
-    ScanDocument(PollScanKey);
+    ScanDocument(job, gSettings, PollScanKey);
+    if (gPrinterToOpen && job.AbortRequested == 0) {
+        gPrinterToOpen = false;
+        OpenPrinterPort();
+    }
     // All copies of a document form one job on ports that send jobs.
-    PrinterBeginDocument(gRun.DocumentName.c_str());
+    PrinterBeginDocument(job.DocumentName.c_str());
     bool aborted = false;
     do {
-        PrintDocumentCopy(PollCommandKey);
-        aborted = aborted || gRun.AbortRequested != 0;
-        ClearDocumentStatus();
+        PrintDocumentCopy(job, gSettings, PollCommandKey);
+        aborted = aborted || job.AbortRequested != 0;
+        ClearDocumentStatus(job);
         DecreaseCopies();
     } while (gSettings.Copies != 0);
     PrinterEndDocument();
     gRun.DocumentUnfinished = 0;
+    gRun.PagesPrinted += job.PagesPrinted;
+    job.PagesPrinted = 0;
     ++(aborted ? gRun.DocumentsAborted : gRun.DocumentsPrinted);
     gSettings.Copies = 1;
-    gRun.PageMode = kPageModeUnknown;
+    job.PageMode = kPageModeUnknown;
 }

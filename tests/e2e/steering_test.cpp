@@ -163,9 +163,10 @@ TEST(SteeringTest, ARunSteeredByKeys) {
     EXPECT_EQ(s.ExitCode(), 0);
     EXPECT_FALSE(s.AltScreenActive());
     EXPECT_TRUE(s.CursorVisible());
-    // The aborted first document ejected its one page; the third was quit, eleven never began.
-    EXPECT_NE(s.RawOutput().find("qspool: 0 documents, 1 page to " + dir.File("out.prn") +
-                                 "; 1 aborted; 1 removed from the queue; 12 not printed\r\n"),
+    // The aborted first document ejected its one page; the third was cut short on its first
+    // page; eleven never began.
+    EXPECT_NE(s.RawOutput().find("qspool: 1 document cut short, 2 pages to " + dir.File("out.prn") +
+                                 "; 1 aborted; 1 removed from the queue; 11 not printed\r\n"),
               std::string::npos)
         << s.RawOutput().substr(s.RawOutput().size() - 300);
 

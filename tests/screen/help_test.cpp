@@ -17,6 +17,7 @@ class HelpTest : public ::testing::Test {
   protected:
     PrintingScreen screen;
     PhotographingKeys& keys = screen.photoKeys;
+    PrintJob job;
 };
 
 bool ShowsMenu(const ScreenShot& shot) {
@@ -29,7 +30,7 @@ TEST_F(HelpTest, MenuListsEveryKeyWithItsArrowInColumn38) {
     keys.Push('h');
     keys.Push(kKeyEsc);
 
-    PollCommandKey();
+    PollCommandKey(job);
 
     ASSERT_EQ(keys.shots.size(), 2u);
     const ScreenShot& menu = keys.shots[1];

@@ -28,6 +28,7 @@ class CommandKeysTest : public ::testing::Test {
   protected:
     PrintingScreen screen;
     PhotographingKeys& keys = screen.photoKeys;
+    PrintJob job;
 };
 
 TEST_F(CommandKeysTest, AnyKeyPromptsTakeTheWholeExtendedKey) {
@@ -36,8 +37,10 @@ TEST_F(CommandKeysTest, AnyKeyPromptsTakeTheWholeExtendedKey) {
         const char* name;
         std::function<void()> prompt;
     } prompts[] = {
-        {"pause", PauseOutput},         {"memory", ShowMemoryStatistics},
-        {"settings", ShowUserSettings}, {"help page", [] { ShowHelpPage('A'); }},
+        {"pause", PauseOutput},
+        {"memory", ShowMemoryStatistics},
+        {"settings", [this] { ShowUserSettings(job); }},
+        {"help page", [] { ShowHelpPage('A'); }},
         {"queue view", ShowQueueView},
     };
     const uint8_t scans[] = {59,        60,        68,        133,         134,
@@ -63,7 +66,7 @@ TEST_F(CommandKeysTest, AnyKeyPromptsTakeTheWholeExtendedKey) {
 
 TEST_F(CommandKeysTest, PollWithoutAKeyReturnsAtOnce) {
     ScreenShot before = ScreenShot::Take();
-    PollCommandKey();
+    PollCommandKey(job);
     EXPECT_TRUE(keys.shots.empty());
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
     EXPECT_EQ(screen.speaker.Bells, 0);
@@ -149,7 +152,7 @@ TEST_F(CommandKeysTest, SettingKeysChangeTheirFieldsAndOthersChirp) {
         screen.clock.SleptMs = 0;
         int windows = OpenWindowCount();
         for (uint8_t code : c.codes) keys.Push(code);
-        PollCommandKey();
+        PollCommandKey(job);
         c.check();
         EXPECT_EQ(screen.speaker.Bells, c.bells);
         EXPECT_EQ(keys.Remaining(), 0u);
@@ -165,7 +168,7 @@ TEST_F(CommandKeysTest, PauseWindowWaitsForOneKeyAndTakesAnArrowWhole) {
 
     // Each read photographs the screen: the command key, then the pause's wait, which the arrow's
     // two codes reach together.
-    PollCommandKey();
+    PollCommandKey(job);
     ASSERT_EQ(keys.shots.size(), 3u);
     EXPECT_EQ(keys.Remaining(), 1u);
     const ScreenShot& paused = keys.shots[1];
@@ -177,7 +180,7 @@ TEST_F(CommandKeysTest, PauseWindowWaitsForOneKeyAndTakesAnArrowWhole) {
     EXPECT_FALSE(paused.cursorVisible);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
 
-    PollCommandKey();  // the space: no command, a beep
+    PollCommandKey(job);  // the space: no command, a beep
     EXPECT_EQ(keys.Remaining(), 0u);
     EXPECT_EQ(screen.speaker.Bells, 1);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
@@ -199,8 +202,8 @@ TEST_F(CommandKeysTest, AbortAsksAndCancelsWhatThePrinterHoldsOnlyWhenSomethingW
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gRun.AbortRequested = 0;
-        gRun.OutputLines = c.outputLines;
+        job.AbortRequested = 0;
+        job.OutputLines = c.outputLines;
         gSettings.OutputToPrinter = c.toPrinter;
         screen.printer.bytes.clear();
         keys.shots.clear();
@@ -208,9 +211,9 @@ TEST_F(CommandKeysTest, AbortAsksAndCancelsWhatThePrinterHoldsOnlyWhenSomethingW
         keys.Push('a');
         keys.PushText(c.keys);
 
-        PollCommandKey();
+        PollCommandKey(job);
 
-        EXPECT_EQ(gRun.AbortRequested, c.aborted);
+        EXPECT_EQ(job.AbortRequested, c.aborted);
         EXPECT_EQ(screen.printer.bytes, c.printed);
         ASSERT_GE(keys.shots.size(), 2u);
         const ScreenShot& question = keys.shots[1];
@@ -232,7 +235,7 @@ TEST_F(CommandKeysTest, OutputKeyTwiceLeavesTwoBarsInTheViewingWindow) {
     const std::string on = "* * Output re-directed to the printer. * *";
 
     keys.Push('o');
-    PollCommandKey();
+    PollCommandKey(job);
     EXPECT_EQ(gSettings.OutputToPrinter, 0);
     EXPECT_EQ(ScreenText(5, 4, 7), "Screen ");
     // The bar was written on row 22 and scrolled up with the window's inside.
@@ -242,7 +245,7 @@ TEST_F(CommandKeysTest, OutputKeyTwiceLeavesTwoBarsInTheViewingWindow) {
     EXPECT_EQ(ScreenText(22, 2, 78), std::string(78, ' '));
 
     keys.Push('O');
-    PollCommandKey();
+    PollCommandKey(job);
     EXPECT_EQ(gSettings.OutputToPrinter, 1);
     EXPECT_EQ(ScreenText(5, 4, 7), "Printer");
     EXPECT_EQ(ScreenText(20, 4, 71), Centre(off, 71, ' '));
@@ -254,22 +257,22 @@ TEST_F(CommandKeysTest, OutputKeyTwiceLeavesTwoBarsInTheViewingWindow) {
 TEST_F(CommandKeysTest, HeaderKeyDisablesThenEnablesHeaders) {
     ScreenShot before = ScreenShot::Take();
     keys.Push('u');
-    PollCommandKey();
+    PollCommandKey(job);
     EXPECT_EQ(gSettings.HeaderOverride, 1);
     EXPECT_EQ(screen.clock.SleptMs, 1500);
     keys.Push('U');
-    PollCommandKey();
+    PollCommandKey(job);
     EXPECT_EQ(gSettings.HeaderOverride, 0);
     EXPECT_EQ(screen.clock.SleptMs, 2500);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
 }
 
 TEST_F(CommandKeysTest, QuitAnsweredNoGoesOnAsBefore) {
-    gRun.OutputLines = 3;
+    job.OutputLines = 3;
     ScreenShot before = ScreenShot::Take();
     int windows = OpenWindowCount();
     keys.PushText("qxn");
-    PollCommandKey();
+    PollCommandKey(job);
     ASSERT_EQ(keys.shots.size(), 3u);
     EXPECT_EQ(keys.shots[1].Text(17, 12, 38), "Are you SURE you want to quit ? (Y/N) ");
     EXPECT_EQ(keys.shots[1].cursorCol, 12 + 38);
@@ -325,12 +328,12 @@ TEST_F(CommandKeysTest, QuitAnsweredYesCancelsThePrinterAndEndsWithCodeZero) {
             {
                 FilePrinter printer(path);
                 SetPrinterPort(&printer);
-                gRun.OutputLines = c.outputLines;
+                job.OutputLines = c.outputLines;
                 gSettings.OutputToPrinter = c.toPrinter;
                 gSettings.SaveScreen = 0;
                 gSettings.SensorOn = 0;
                 keys.PushText("Qy");
-                PollCommandKey();
+                PollCommandKey(job);
                 std::abort();  // never reached: the quit ends the program
             },
             ::testing::ExitedWithCode(0), "");
