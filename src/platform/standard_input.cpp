@@ -97,6 +97,18 @@ void WaitForInput(int fd, const sigset_t* waitMask) {
     ppoll(&ready, 1, nullptr, waitMask);
 }
 
+// Takes a Ctrl-C that is still held back: a wait that ended because the input was ready (its
+// writer ended by the same Ctrl-C) puts the mask back before the signal is delivered.
+bool TakeHeldInterrupt() {
+    sigset_t held;
+    if (sigpending(&held) != 0 || sigismember(&held, SIGINT) != 1) return false;
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    timespec now{};
+    return sigtimedwait(&interrupt, nullptr, &now) == SIGINT;
+}
+
 bool CopyAll(int from, int to, const sigset_t* waitMask, SpooledInput& result) {
     static char block[65536];
     constexpr auto kBlockBytes = static_cast<int64_t>(sizeof block);
@@ -131,6 +143,7 @@ bool CopyAll(int from, int to, const sigset_t* waitMask, SpooledInput& result) {
         ssize_t got = read(from, block, sizeof block);
         if (got == 0) {
             // The writer may have ended from the same Ctrl-C.
+            if (waitMask != nullptr && TakeHeldInterrupt()) gCopyInterrupted = 1;
             result.Interrupted = gCopyInterrupted != 0;
             progress.Finish(result.Size);
             return true;

@@ -54,6 +54,25 @@ void ShowOpenFailure() {
     WindowWrite(4, 2, failure);
 }
 
+// ESC in the printer-error window: the user has corrected the problem. True once the line is
+// sent and the window closed; false while the printer is still not ready or held.
+bool ResumeWhenCorrected(const std::string& line, PrintJob& job) {
+    // A port that could not be opened may be openable now (a directory made, a device plugged
+    // in).
+    RetryPrinterOpen();
+    ShowOpenFailure();
+    if (!PrinterReady(0)) return false;
+    // A port opened only now may be held by another program: ESC again later.
+    if (!TryLockPrinter()) {
+        WindowClearLine(4);
+        WindowWrite(4, 2, "The printer is in use by another program.");
+        return false;
+    }
+    SendLine(line, job);
+    CloseWindow();
+    return true;
+}
+
 }  // namespace
 
 void InitPrinterSensor() {
@@ -136,43 +155,24 @@ void PrinterErrorWindow(const std::string& line, PrintJob& job, Settings& settin
     ShowOpenFailure();
     for (bool chosen = false; !chosen;) {
         Siren(350, 340, 15, 20, 3, 75);
-        uint8_t key = ReadCommandKey();
+        Key key = ReadCommandKey();
         // With no one left to choose, the printer counts as failed.
         if (KeyInputEnded()) FailPrinterWrite();
-        switch (key) {
-            case kKeyEsc:
-                // A port that could not be opened may be openable now (a directory made, a
-                // device plugged in).
-                RetryPrinterOpen();
-                ShowOpenFailure();
-                if (!PrinterReady(0)) break;
-                // A port opened only now may be held by another program: ESC again later.
-                if (!TryLockPrinter()) {
-                    WindowClearLine(4);
-                    WindowWrite(4, 2, "The printer is in use by another program.");
-                    break;
-                }
-                SendLine(line, job);
-                CloseWindow();
-                chosen = true;
-                break;
-            case 'O':
-                settings.OutputToPrinter = 0;
-                WriteStatusField(kOutputField, "Screen ");
-                ScreenWriteCentered(22, 2, 76, 31,
-                                    Centre("* * No longer outputing to the printer. * *", 71, ' '));
-                CloseWindow();
-                chosen = true;
-                break;
-            case 'S':
-                settings.SensorOn = 0;
-                WriteStatusField(kSensorField, "Off ");
-                CloseWindow();
-                SendLine(line, job);
-                chosen = true;
-                break;
-            default:
-                break;
+        if (key == kKeyEsc) {
+            chosen = ResumeWhenCorrected(line, job);
+        } else if (key == CharacterKey('O')) {
+            settings.OutputToPrinter = 0;
+            WriteStatusField(kOutputField, "Screen ");
+            ScreenWriteCentered(22, 2, 76, 31,
+                                Centre("* * No longer outputing to the printer. * *", 71, ' '));
+            CloseWindow();
+            chosen = true;
+        } else if (key == CharacterKey('S')) {
+            settings.SensorOn = 0;
+            WriteStatusField(kSensorField, "Off ");
+            CloseWindow();
+            SendLine(line, job);
+            chosen = true;
         }
     }
     WindowScrollUp();

@@ -147,10 +147,10 @@ void ShowQueueView() {
     ShowQueuePage();
     if (gRun.QueueCount > kRowsPerPage) {
         for (;;) {
-            uint8_t key = ReadKeyCode();
-            if (key == kCommandPgDn) {
+            Key key = ReadKeyCode();
+            if (key == kKeyPgDn) {
                 if (ViewPage < ViewPageCount) ShowOtherPage(NodeNext(ListCurrent(PageIndex)), 1);
-            } else if (key == kCommandPgUp) {
+            } else if (key == kKeyPgUp) {
                 if (ViewPage > 1) ShowOtherPage(NodePrev(ListCurrent(PageIndex)), -1);
             } else {
                 break;

@@ -90,8 +90,7 @@ std::string EnterNewPageHeader(PrintJob& job, const std::string& stored) {
             continue;
         } else {
             std::string piece;
-            int byte =
-                encoding == TextEncoding::Cp437 ? key.Code : UnicodeToByte(key.Char, encoding);
+            int byte = UnicodeToByte(key.Char, encoding);
             if (encoding == TextEncoding::Utf8) {
                 AppendUtf8(piece, key.Char);
             } else if (byte >= 0) {

@@ -49,32 +49,50 @@ bool PrinterHasOutput(const PrintJob& job) {
     return job.OutputLines > 0 && gSettings.OutputToPrinter && TryLockPrinter();
 }
 
+// A key that is no command.
+void Chirp() {
+    Siren(2600, 2590, 5, 3, 1, 75);
+}
+
+// The commands of keys that type no character: F1, the arrows, Ctrl-C and Ctrl-Z.
+void RunKeyCommand(Key key, PrintJob& job) {
+    if (key == kKeyF1) {
+        DrawCommandBar();
+    } else if (key == kKeyUp) {
+        IncreaseCopies();
+    } else if (key == kKeyDown) {
+        DecreaseCopies();
+    } else if (key == kKeyCtrlC) {  // where a Linux user looks for the way out
+        ConfirmQuit(job);
+    } else if (key == kKeyCtrlZ) {
+        SuspendToShell();
+    } else {
+        Chirp();
+    }
+}
+
 }  // namespace
 
 void PollScanKey(PrintJob& job) {
     if (!KeyPressed()) return;
-    uint8_t next = PeekKey();
-    if (next == 'q' || next == 'Q') {
-        ReadKey();
+    Key next = CommandKey(PeekKey());
+    if (next == CharacterKey('Q')) {
+        ReadKeyCode();
         ConfirmQuit(job);
-    } else if (next == 'a' || next == 'A') {
-        ReadKey();
+    } else if (next == CharacterKey('A')) {
+        ReadKeyCode();
         ConfirmAbort(job);
     }
 }
 
 void PollCommandKey(PrintJob& job) {
     if (!KeyPressed()) return;
-    switch (ReadCommandKey()) {
-        case kCommandF1:
-            DrawCommandBar();
-            break;
-        case kCommandUp:
-            IncreaseCopies();
-            break;
-        case kCommandDown:
-            DecreaseCopies();
-            break;
+    Key key = ReadCommandKey();
+    if (key.Kind != KeyKind::Character) {
+        RunKeyCommand(key, job);
+        return;
+    }
+    switch (key.Code) {
         case 'A':
             ConfirmAbort(job);
             break;
@@ -103,11 +121,7 @@ void PollCommandKey(PrintJob& job) {
             PauseOutput();
             break;
         case 'Q':
-        case kCommandCtrlC:  // where a Linux user looks for the way out
             ConfirmQuit(job);
-            break;
-        case kCommandCtrlZ:
-            SuspendToShell();
             break;
         case '+':
             if (gSettings.LineDelay > 0) gSettings.LineDelay -= 50;
@@ -119,7 +133,7 @@ void PollCommandKey(PrintJob& job) {
             if (gRun.QueueCount > 1) ShowQueueView();
             break;
         default:
-            Siren(2600, 2590, 5, 3, 1, 75);
+            Chirp();
             break;
     }
 }

@@ -83,8 +83,15 @@ TEST(SteeringTest, ARunSteeredByKeys) {
     // Scroll faster, then slower again.
     s.SendText("+");
     ASSERT_TRUE(s.WaitFor([&] { return cells(5, 51, 9) == "  Slow   "; })) << DescribeScreen(s);
-    s.SendText("-");
+    // Characters typed before the "-" are handled first, one a line: each only chirps. As one
+    // byte each was a key's code: ╚ Up, ╗ F1, ♥ Ctrl-C, → Ctrl-Z.
+    s.SendText("╚╗♥→-");
     ASSERT_TRUE(s.WaitFor([&] { return cells(5, 51, 9) == " Slowest "; })) << DescribeScreen(s);
+    EXPECT_EQ(cells(5, 76, 2), "1 ");
+    EXPECT_NE(s.ScreenText().find("Tap F-1 to display the Secondary command list"),
+              std::string::npos)
+        << DescribeScreen(s);
+    EXPECT_EQ(s.ScreenText().find("quit ?"), std::string::npos) << DescribeScreen(s);
 
     // One copy more, then one less.
     s.SendKey(Key::Up);

@@ -90,6 +90,8 @@ TEST_F(HeaderPromptsTest, TypedCharactersInTheDocumentsEncodingAndNoOtherKeys) {
         std::string typed;  // UTF-8, as the terminal sends it; then arrows, F1 and RETURN
         std::string header;
     } cases[] = {
+        // As bytes ♪ and ← are Enter's and ESC's codes: typed, they are characters.
+        {"characters with the bytes of Enter and ESC", kUtf8, "", kCp437, "a♪←b", "a♪←b"},
         {"UTF-8 document", kUtf8, "", kCp437,
          "Gr\xC3\xB6\xC3\x9F"
          "e \xE2\x82\xAC",

@@ -15,6 +15,7 @@
 
 #include "common/text.h"
 #include "platform/keyboard.h"
+#include "platform/kit/cp437.h"
 #include "printer/printer_port.h"
 #include "queue/queue_view.h"
 #include "screen/help.h"
@@ -40,7 +41,7 @@ TEST_F(CommandKeysTest, AnyKeyPromptsTakeTheWholeExtendedKey) {
         {"pause", PauseOutput},
         {"memory", ShowMemoryStatistics},
         {"settings", [this] { ShowUserSettings(job); }},
-        {"help page", [] { ShowHelpPage('A'); }},
+        {"help page", [] { ShowHelpPage(CharacterKey('A')); }},
         {"queue view", ShowQueueView},
     };
     const uint8_t scans[] = {59,        60,        68,        133,         134,
@@ -158,6 +159,62 @@ TEST_F(CommandKeysTest, SettingKeysChangeTheirFieldsAndOthersChirp) {
         EXPECT_EQ(keys.Remaining(), 0u);
         EXPECT_EQ(OpenWindowCount(), windows);
     }
+}
+
+TEST_F(CommandKeysTest, NoTypedCharacterActsAsAKeyWithTheSameCode) {
+    // Every code-page-437 character typed while a document prints, as the terminal sends it
+    // (UTF-8). The letters and signs of the key table are their commands; every other character
+    // is none: one chirp, and nothing changes. As one byte, ╚ was Up, ╗ F1, ╨ Down, ♥ Ctrl-C,
+    // → Ctrl-Z.
+    const std::string commands = "ADUMNOSHPQ+-V";
+    screen.QueueDocuments(3);
+    for (int byte = 0; byte < 256; ++byte) {
+        char upper = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
+        if (byte != 0 && commands.find(upper) != std::string::npos) continue;
+        const std::string typed = Cp437ToUtf8(static_cast<uint8_t>(byte));
+        SCOPED_TRACE("byte " + std::to_string(byte) + " typed as " + typed);
+        gSettings.Copies = 5;
+        gRun.CommandBarNext = 1;
+        Settings settings = gSettings;
+        RunState run = gRun;
+        uint8_t abortRequested = job.AbortRequested;
+        screen.speaker = FakeSpeaker{};
+        int windows = OpenWindowCount();
+        ScreenShot before = ScreenShot::Take();
+        keys.PushTyped(typed);
+
+        PollCommandKey(job);
+
+        EXPECT_EQ(screen.speaker.Bells, 1);
+        EXPECT_EQ(keys.Remaining(), 0u);
+        EXPECT_FALSE(KeyPressed());
+        EXPECT_EQ(OpenWindowCount(), windows);
+        EXPECT_EQ(ScreenShot::Take().cells, before.cells);
+        EXPECT_EQ(gSettings.Copies, settings.Copies);
+        EXPECT_EQ(gSettings.OutputToPrinter, settings.OutputToPrinter);
+        EXPECT_EQ(gSettings.SensorOn, settings.SensorOn);
+        EXPECT_EQ(gSettings.LineDelay, settings.LineDelay);
+        EXPECT_EQ(gSettings.HeaderOverride, settings.HeaderOverride);
+        EXPECT_EQ(gRun.CommandBarNext, run.CommandBarNext);
+        EXPECT_EQ(job.AbortRequested, abortRequested);
+        EXPECT_EQ(gRun.QueueCount, run.QueueCount);
+    }
+}
+
+TEST_F(CommandKeysTest, ASecondCodeLeftByAOneCodeReadIsTheCharacterOfThatCode) {
+    // A read of one code, as a PC's "any key" wait makes, takes the Down arrow's 0; its second
+    // code, 80, then reaches the next poll as the letter P, which pauses.
+    keys.PushExtended(kScanDown);
+    keys.Push(' ');
+    ASSERT_EQ(ReadKey(), 0);
+    ASSERT_TRUE(KeyPressed());
+    EXPECT_EQ(PeekKey(), CharacterKey('P'));
+
+    PollCommandKey(job);
+
+    ASSERT_EQ(keys.shots.size(), 3u);
+    EXPECT_EQ(keys.shots[2].Text(24, 12, 23), "Output has been paused.");
+    EXPECT_EQ(keys.Remaining(), 0u);
 }
 
 TEST_F(CommandKeysTest, PauseWindowWaitsForOneKeyAndTakesAnArrowWhole) {
