@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
 # Lists the includes that cross from one source folder to another and fails on one that runs
-# from a lower layer to a higher one (the order of the libraries in CMakeLists.txt).
+# from a lower layer to a higher one (the order of the libraries in CMakeLists.txt), and on a
+# circle of includes between files (a header and its .cpp count as one file).
+#   check_includes.sh [--root DIR]   checks DIR/src (default: this repository)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+
+root="$(dirname "$0")/.."
+if [[ "${1:-}" == "--root" && -n "${2:-}" ]]; then
+    root=$2
+elif [[ $# -gt 0 ]]; then
+    echo "usage: $0 [--root DIR]" >&2
+    exit 2
+fi
+cd "$root"
+[[ -d src ]] || {
+    echo "check_includes: $root/src: no such folder" >&2
+    exit 2
+}
 
 # Each folder and the folders it may include from.
 declare -A allowed=(
@@ -26,14 +40,28 @@ folder_of() {
     esac
 }
 
-status=0
-edges=$(grep -rHo '^#include "[^"]*"' src | sed 's|^src/||; s|:#include "| |; s|"$||' |
+# Every include of one of our own files, in any form ("…" or <…>, spaces around the #), as
+# "file header" with both relative to src/. A header named relative to the including file's
+# folder counts too; anything not found under src/ is a system or library header.
+includes=$(grep -rHE --include='*.h' --include='*.cpp' \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^">]+[">]' src |
+    sed -E 's|^src/([^:]*):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]+)[">].*|\1 \2|' |
     while read -r file header; do
-        from=$(folder_of "$file")
-        to=$(folder_of "$header")
-        [[ "$from" == "$to" ]] && continue
-        echo "$from -> $to ($file includes $header)"
+        if [[ -f "src/$header" ]]; then
+            echo "$file $header"
+        elif [[ -f "src/$(dirname "$file")/$header" ]]; then
+            echo "$file $(realpath -m --relative-to=src "src/$(dirname "$file")/$header")"
+        fi
     done)
+
+status=0
+edges=$(while read -r file header; do
+    [[ -z "$file" ]] && continue
+    from=$(folder_of "$file")
+    to=$(folder_of "$header")
+    [[ "$from" == "$to" ]] && continue
+    echo "$from -> $to ($file includes $header)"
+done <<<"$includes")
 
 while read -r line; do
     [[ -z "$line" ]] && continue
@@ -49,6 +77,19 @@ while read -r line; do
     fi
 done <<<"$edges"
 
+# Circles: each file's name without .h or .cpp is one node; tsort names the files of any loop.
+loops=$(while read -r file header; do
+    [[ -z "$file" ]] && continue
+    from=${file%.*}
+    to=${header%.*}
+    [[ "$from" != "$to" ]] && echo "$to $from"
+done <<<"$includes" | tsort 2>&1 >/dev/null | sed -n 's/^tsort: //p' || true)
+if [[ -n "$loops" ]]; then
+    echo "CIRCLE of includes between these files (tsort lists each loop):"
+    sed 's/^/  /' <<<"$loops"
+    status=1
+fi
+
 # The summary: each folder-to-folder link and how many includes make it.
-sed 's/ (.*//' <<<"$edges" | sort | uniq -c
+[[ -n "$edges" ]] && sed 's/ (.*//' <<<"$edges" | sort | uniq -c
 exit $status

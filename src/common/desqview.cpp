@@ -4,8 +4,3 @@
 uint16_t DvCheck() {
     return 0;
 }
-
-// Without DESQview there is no shadow buffer: the screen stays where it is.
-uint16_t DvVideoBuffer(uint16_t segment) {
-    return segment;
-}

@@ -4,4 +4,3 @@
 #include <cstdint>
 
 uint16_t DvCheck();
-uint16_t DvVideoBuffer(uint16_t segment);

@@ -211,34 +211,6 @@ uint16_t ReaderReadChar(LineReader& reader, uint8_t& ch) {
     return kReaderDone;
 }
 
-uint16_t ReaderSeek(LineReader& reader, uint32_t offset) {
-    if (reader.BufferSize == 0) return 200;
-    uint32_t block = offset / reader.BufferSize;
-    uint32_t within = offset % reader.BufferSize;
-    reader.LfPending = false;
-    bool cached =
-        block + 1 < kBlockUnknown && reader.BlockNumber == block + 1 && reader.BufferBytes != 0;
-    if (!cached) {
-        // Whatever happens next, the old block no longer stands for the file position.
-        reader.Unread = 0;
-        reader.BufferBytes = 0;
-        reader.BlockNumber = static_cast<uint16_t>(block < kBlockUnknown ? block : kBlockUnknown);
-        int code = FileSeek(reader.Handle, static_cast<uint64_t>(block) * reader.BufferSize);
-        if (code != 0) return static_cast<uint16_t>(code);
-        reader.FileOffset = static_cast<uint64_t>(block) * reader.BufferSize;
-        // A block wholly past the end of the file reads nothing: end of file.
-        uint16_t fill = ReaderFill(reader);
-        if (fill != kReaderDone) return fill;
-    }
-    if (within >= reader.BufferBytes) {
-        reader.Unread = 0;
-        return 100;
-    }
-    reader.Position = static_cast<uint16_t>(within);
-    reader.Unread = static_cast<uint16_t>(reader.BufferBytes - within);
-    return kReaderDone;
-}
-
 void ReaderClose(LineReader& reader) {
     if (reader.BufferSize == 0) return;
     int handle = reader.Handle;

@@ -54,5 +54,4 @@ uint16_t ReaderReadLine(LineReader& reader, std::string& line);
 // line lies whole in it (valid until the next read), else into `spill`, where it was assembled.
 uint16_t ReaderReadLineView(LineReader& reader, std::string_view& line, std::string& spill);
 uint16_t ReaderReadChar(LineReader& reader, uint8_t& ch);
-uint16_t ReaderSeek(LineReader& reader, uint32_t offset);
 void ReaderClose(LineReader& reader);

@@ -7,6 +7,7 @@
 
 #include "common/text_width.h"
 #include "platform/clock.h"
+#include "platform/kit/unicode.h"
 
 const char* const DayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};
@@ -129,52 +130,6 @@ std::string PathField(std::string_view dir, TextEncoding encoding) {
     std::string t = PadRight(dir, 14, ' ', encoding);
     t.push_back('+');
     return t;
-}
-
-int WordCount(std::string_view s) {
-    int count = 0;
-    bool between = true;
-    for (char c : s) {
-        if (c == ' ') {
-            between = true;
-        } else if (between) {
-            between = false;
-            ++count;
-        }
-    }
-    return count;
-}
-
-int WordStart(std::string_view s, int p, int n) {
-    if (p < 1) p = 1;
-    if (s.empty() || n < 1 || static_cast<std::size_t>(p) > s.size()) return 0;
-    int count = 0;
-    bool between = true;
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < s.size(); ++i) {
-        if (s[i] == ' ') {
-            between = true;
-        } else if (between) {
-            between = false;
-            if (++count == n) return static_cast<int>(i) + 1;
-        }
-    }
-    return 0;
-}
-
-std::string ExtractWords(int first, int count, std::string_view s) {
-    if (s.empty()) return {};
-    int a = WordStart(s, 1, first);
-    if (a == 0) return {};
-    // The count of words after the range is an 8-bit figure: a count of 255 wraps to 0,
-    // which finds no word and so takes the rest of the text.
-    int b = WordStart(s, a, static_cast<uint8_t>(count + 1));
-    std::size_t e = s.size();
-    if (b != 0) {
-        e = static_cast<std::size_t>(b) - 1;
-        while (e > static_cast<std::size_t>(a) && s[e - 1] == ' ') --e;
-    }
-    std::size_t begin = static_cast<std::size_t>(a) - 1;
-    return std::string(s.substr(begin, e - begin));
 }
 
 std::string IntText(int64_t v) {

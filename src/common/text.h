@@ -24,10 +24,6 @@ std::string UpperText(std::string_view s);
 std::string Strip(char mode, char ch, std::string_view s);
 std::string PathField(std::string_view dir, TextEncoding encoding = TextEncoding::Cp437);
 
-int WordCount(std::string_view s);
-int WordStart(std::string_view s, int p, int n);
-std::string ExtractWords(int first, int count, std::string_view s);
-
 std::string IntText(int64_t v);
 std::string RealText(double x, int w, int d);
 std::string RealTextTrimmed(double x, int d);

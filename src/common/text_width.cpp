@@ -5,13 +5,7 @@
 #include <cstring>
 
 #include "common/encoding_check.h"
-
-std::size_t CharCount(std::string_view s, TextEncoding encoding) {
-    if (SingleByteEncoding(encoding)) return s.size();
-    std::size_t n = 0;
-    for (char c : s) n += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
-    return n;
-}
+#include "platform/kit/unicode.h"
 
 std::size_t CutAtChars(std::string_view s, std::size_t n, TextEncoding encoding) {
     if (SingleByteEncoding(encoding)) return s.size() < n ? s.size() : n;

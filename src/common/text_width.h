@@ -7,13 +7,9 @@
 #include <string_view>
 
 #include "platform/kit/cp437.h"
-#include "platform/kit/unicode.h"  // TextColumns
 
 inline constexpr int kTabColumns = 8;
 
-// Characters in s: bytes in code page 437; in UTF-8 every byte that does not continue a
-// character starts one.
-std::size_t CharCount(std::string_view s, TextEncoding encoding);
 // Bytes of the first n characters of s (all of s when it has fewer).
 std::size_t CutAtChars(std::string_view s, std::size_t n, TextEncoding encoding);
 // Bytes of the longest start of s that fits in `columns` columns without splitting a character.

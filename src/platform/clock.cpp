@@ -1,10 +1,11 @@
-// The local date and time and real pauses, behind one interface so tests can fix both.
+// The local date and time, monotonic time and real pauses, behind one interface so tests can
+// fix all three.
 #include "platform/clock.h"
 
 #include <cerrno>
 #include <ctime>
 
-#include "platform/session.h"
+#include "platform/deferred_end.h"
 
 namespace {
 
@@ -54,11 +55,15 @@ namespace {
 long long gLastMonotonicMs = 0;
 }  // namespace
 
-long long MonotonicMs() {
+long long Clock::Monotonic() {
     timespec ts{};
     // The coarse clock (a few ms of resolution) costs a fraction of the fine one.
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    gLastMonotonicMs = static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+long long MonotonicMs() {
+    gLastMonotonicMs = gClock->Monotonic();
     return gLastMonotonicMs;
 }
 

@@ -1,4 +1,5 @@
-// The local date and time and real pauses, behind one interface so tests can fix both.
+// The local date and time, monotonic time and real pauses, behind one interface so tests can
+// fix all three.
 #pragma once
 
 struct LocalDateTime {
@@ -17,13 +18,15 @@ class Clock {
     virtual LocalDateTime Now() = 0;
     // A pause of ms milliseconds.
     virtual void Sleep(int ms) = 0;
+    // Milliseconds from an arbitrary start that never goes back: by default the system's.
+    virtual long long Monotonic();
 };
 void SetClock(Clock* clock);  // nullptr: the system clock and real pauses
 
 LocalDateTime ReadClock();
 // The pause itself, without the flushes that Delay does first.
 void ClockSleep(int ms);
-// Monotonic milliseconds, for pacing flushes and key checks.
+// The clock's monotonic milliseconds, for pacing flushes, status queries, retries and waits.
 long long MonotonicMs();
 // The reading MonotonicMs last took, without asking the clock: for the checks that ride on the
 // print loop's one reading a line (the key check takes it).

@@ -163,3 +163,12 @@ void ConsoleRestoreModes() {
     tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
     gModesChanged = 0;
 }
+
+void WriteStderr(const char* text, std::size_t n) {
+    while (n > 0) {
+        ssize_t done = write(STDERR_FILENO, text, n);
+        if (done <= 0) return;
+        text += done;
+        n -= static_cast<std::size_t>(done);
+    }
+}

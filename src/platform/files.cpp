@@ -280,12 +280,6 @@ long FileRead(int fd, void* buffer, std::size_t n) {
     return static_cast<long>(got);
 }
 
-int FileSeek(int fd, uint64_t offset) {
-    if (offset > static_cast<uint64_t>(INT64_MAX)) return 5;
-    if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return DosErrorFromErrno(errno);
-    return 0;
-}
-
 void FileClose(int fd) {
     // Not retried on EINTR: on Linux the descriptor is gone either way.
     if (fd >= 0) close(fd);

@@ -30,8 +30,6 @@ PathParts SplitPath(std::string_view path);
 int FileOpenRead(std::string_view name);
 // Bytes read (0 at end), or minus the DOS error code.
 long FileRead(int fd, void* buffer, std::size_t n);
-// 0, or the DOS error code.
-int FileSeek(int fd, uint64_t offset);
 void FileClose(int fd);
 // The size of the open file in bytes; -1 when it is not a regular file or cannot be asked.
 int64_t FileSizeOf(int fd);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/deferred_end.h"
 #include "platform/kit/kit.h"
 #include "platform/platform_private.h"
 #include "platform/standard_input.h"
@@ -119,19 +120,6 @@ class SessionDisplay : public DisplayAdapter {
 };
 SessionDisplay gSessionDisplay;
 
-}  // namespace
-
-void WriteStderr(const char* text, std::size_t n) {
-    while (n > 0) {
-        ssize_t done = write(STDERR_FILENO, text, n);
-        if (done <= 0) return;
-        text += done;
-        n -= static_cast<std::size_t>(done);
-    }
-}
-
-namespace {
-
 // Restoring the terminal from a signal handler calls ncurses, which is not async-signal safe.
 // The alternative, a flag checked by the main loop, would leave a program blocked in a key wait
 // or a printer write unable to end; a user who sends SIGTERM wants the terminal back now. Every
@@ -140,7 +128,6 @@ namespace {
 // terminal, a printer that takes nothing more).
 constexpr unsigned kRestoreLimitSeconds = 5;
 volatile sig_atomic_t gEndingBySignal = 0;
-volatile sig_atomic_t gDeferredEndSignal = 0;
 // The signal whose ending waits for the main flow to finish the output in order.
 volatile sig_atomic_t gOrderlyEndSignal = 0;
 
@@ -260,9 +247,9 @@ namespace {
 
 }  // namespace
 
-void EndOnDeferredSignal() {
-    int sig = gDeferredEndSignal;
-    if (sig == 0) return;
+namespace {
+
+void EndDeferred(int sig) {
     if (gOrderlyEndSignal != 0) EndInOrder(sig);
     // As in the handler itself: nothing may cut the restore short.
     sigset_t all;
@@ -271,6 +258,8 @@ void EndOnDeferredSignal() {
     sigprocmask(SIG_BLOCK, &all, nullptr);
     EndOnSignal(sig);
 }
+
+}  // namespace
 
 void AddExitHooks(const ExitHooks& hooks) {
     if (gExitHookCount >= kMaxExitHooks) std::abort();  // a fixed few areas register
@@ -283,6 +272,7 @@ void StartSession() {
     signal(SIGPIPE, SIG_IGN);
     // A file grown past its limit is a failed write, reported as such, not a silent death.
     signal(SIGXFSZ, SIG_IGN);
+    SetDeferredEnding(EndDeferred);
     for (int sig : kEndingSignals) InstallEndHandler(sig);
     std::set_new_handler(HeapExhausted);
     SetDisplayAdapter(&gSessionDisplay);

@@ -1,7 +1,6 @@
 // The program's session: terminal take-over and restore, signals, and every way out.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 // At program start: /dev/null on a closed standard descriptor, SIGPIPE and SIGXFSZ ignored (a
@@ -58,8 +57,3 @@ struct ExitHooks {
 };
 // Registers hooks for every later way out; kept until the program ends.
 void AddExitHooks(const ExitHooks& hooks);
-// Ends the program as a terminating signal asked, if one arrived while a hook reported busy or
-// asked for an ending in order. Call it only where no output is half made.
-void EndOnDeferredSignal();
-// Writes all bytes to standard error, unbuffered. Async-signal safe.
-void WriteStderr(const char* text, std::size_t n);

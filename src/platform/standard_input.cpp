@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/platform_private.h"
-#include "platform/session.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/deferred_end.h"
 #include "platform/key_decoder.h"
 #include "platform/kit/cp437.h"
 #include "platform/kit/unicode.h"
-#include "platform/session.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1

@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "common/text_width.h"
 #include "platform/console.h"
+#include "platform/deferred_end.h"
 #include "platform/files.h"
 #include "platform/kit/kit.h"
 #include "platform/session.h"

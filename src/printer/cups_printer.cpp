@@ -154,6 +154,10 @@ class CupsPrinter : public PrinterPort {
     void AwaitJobs(int waitMs, std::vector<std::string>& refused) override;
     bool CarriesDrawnPages(PdfPageOptions& options) override;
     int UnconfirmedJobs() override { return static_cast<int>(watched_.size()); }
+    // Nothing to open ahead: each job connects on its own, and a refused queue or a server gone
+    // shows in the status and the run-time error.
+    std::string OpenFailure() const override { return {}; }
+    void RetryOpen() override {}
     std::string UnconfirmedReason() override { return lostServer_ ? reason_ : std::string(); }
     // A terminating signal (never while the port is busy: PrinterBusy): what was shown goes into
     // the job and the job is closed, so that it prints as on every other printer; the ending's

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "printer/pdf_drawing.h"
-#include "printer/printer_port.h"
+#include "printer/printer_interface.h"
 
 // IPP printer-state values.
 inline constexpr int kIppPrinterIdle = 3;

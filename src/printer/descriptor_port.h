@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "printer/gathering.h"
-#include "printer/printer_port.h"
+#include "printer/printer_interface.h"
 
 class DescriptorPort : public PrinterPort {
   public:

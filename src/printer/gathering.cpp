@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/deferred_end.h"
 #include "platform/keyboard.h"
 #include "platform/session.h"
-#include "printer/printer_port.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 // What a write does while its descriptor takes nothing more.
@@ -95,3 +97,27 @@ struct PrinterBusy {
 // How long the end of the run waits for a printer that takes nothing more, or a command that does
 // not end.
 inline constexpr int kEndWaitMs = 30000;
+
+// Page breaks handed to the printer that a failed write never delivered: pages the print loop
+// counted that did not reach the printer.
+int64_t UnsentPageBreaks();
+
+// A wait on the printer (a full pipe, a slow device, a command that has not ended), as the wait
+// handler sees it.
+struct PrinterWait {
+    const char* what = "";  // where it waits, for the screen
+    long long sinceMs = 0;  // MonotonicMs when it began
+    bool ending = false;    // the run is ending: the wait is bounded and may be stopped
+    int limitMs = 0;        // when ending: how long it lasts at most
+    bool done = false;      // the wait is over: the handler takes away what it showed
+};
+// What the wait handler answers: wait on; leave the output gathered and go on for now (output
+// switched to the screen, the document aborted); or stop (the write fails, a command is stopped).
+enum class PrinterWaitAnswer { Wait, Later, Stop };
+// Called when a wait on the printer begins, at least every 50 ms while it lasts and at once when
+// a key is typed, and once more when it is over (its answer then not asked). Without a handler
+// only the end of the run's limit ends a wait.
+using PrinterWaitHandler = PrinterWaitAnswer (*)(const PrinterWait& wait);
+void SetPrinterWaitHandler(PrinterWaitHandler handler);
+// The run ends from now on (a confirmed quit): every wait on the printer is bounded.
+void PrinterRunEnding();

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/printer_port.h"
+#include "printer/printer_interface.h"
 
 // Where a drawing's bytes go; false when they could not be sent.
 class ByteSink {

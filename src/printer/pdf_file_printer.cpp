@@ -44,6 +44,9 @@ class PdfFilePrinter : public PrinterPort {
         fchmod(fd_, 0666 & ~mask);
     }
     void RetryOpen() override { Open(); }
+    // A PDF is only sound once finished in order: a terminating signal ends the run from the
+    // main flow (EndsInOrder), which finishes it; nothing is written from the handler.
+    void FlushFromSignal() override {}
     std::string OpenFailure() const override {
         if (!error_.empty()) return error_;
         if (fd_ >= 0 || openErrno_ == 0) return {};

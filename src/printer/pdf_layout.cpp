@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/kit/cp437.h"
 #include "platform/kit/unicode.h"
 
 bool SheetSizeByName(std::string_view name, SheetSize& sheet) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "printer/printer_port.h"
+#include "printer/printer_interface.h"
 
 struct PrinterKind {
     // True when QSPOOL_LPT1's value names a printer of this kind; the first kind that does

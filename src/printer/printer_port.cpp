@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
+#include "platform/deferred_end.h"
 #include "platform/environment.h"
 #include "platform/session.h"
 #include "platform/waits.h"
@@ -74,13 +76,6 @@ bool FinishOpenedPort() {
 }
 
 }  // namespace
-
-bool PrinterPort::WriteLine(std::string_view line) {
-    static std::string out;  // kept so that a line allocates nothing
-    out.assign(line);
-    out += "\r\n";
-    return Write(out.data(), out.size());
-}
 
 void OpenPrinterPort() {
     RegisterPrinterHooks();

@@ -8,86 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/kit/cp437.h"
-#include "printer/pdf_pages.h"
-
-inline constexpr uint8_t kPrinterReadyStatus = 144;
-
-// What a port that lays out the text itself (a CUPS text queue) needs to know of a document.
-struct DocumentLayout {
-    TextEncoding encoding = TextEncoding::Cp437;
-    int pageLength = 0;  // lines per page; 0: no page breaks
-    int lineWidth = 0;   // the widest line in characters, margin included
-    // For drawn pages: the rows one page holds (its lines and furniture) and the widest line as
-    // drawn, in grid columns, margin included.
-    int pageRows = 0;
-    int widestColumns = 0;
-};
-
-// What the print loop, the printer-error window, the sensor test and the run's end ask of a
-// printer, whatever its kind.
-class PrinterPort {
-  public:
-    virtual ~PrinterPort() = default;
-    virtual uint8_t Status() = 0;  // the BIOS status byte
-    // Writes all bytes; false on failure (the caller ends the program).
-    virtual bool Write(const char* data, std::size_t n) = 0;
-    // The line and CR LF as one write.
-    virtual bool WriteLine(std::string_view line);
-    // A form feed between pages: FF CR LF.
-    virtual bool WritePageBreak() { return Write("\f\r\n", 3); }
-    virtual bool Flush() = 0;
-    virtual int RuntimeErrorCode() const = 0;       // 101 file, 160 device or command
-    virtual const char* FailureReason() const = 0;  // text for the runtime-error line
-    virtual const char* DeviceName() const = 0;
-    // More about a failure for the run-time error line (a command's exit status and last line
-    // of standard error), starting with ": "; empty when there is nothing more to say.
-    virtual std::string FailureDetail() { return {}; }
-    // Document boundaries, for ports that send each document as a job of its own (a CUPS
-    // queue). The bytes between them are all copies of one document.
-    virtual void BeginDocument(const char* /*title*/) {}
-    virtual void EndDocument() {}
-    // Device and inode of the file that receives the output, when it is one on disk.
-    virtual bool FileIdentity(uint64_t& /*device*/, uint64_t& /*inode*/) const { return false; }
-    // Applies to the bytes written from now on.
-    virtual void SetDocumentLayout(const DocumentLayout& /*layout*/) {}
-    // Bytes that steer the printer itself (cancel its buffer) rather than print: a port whose
-    // text goes through a text filter leaves them out, since the filter would print them.
-    virtual bool WriteControl(const char* data, std::size_t n) { return Write(data, n); }
-    // Documents handed to a spooler that may still refuse them: waits up to `waitMs` until
-    // each is taken or refused, and adds a line naming each refused one to `refused`.
-    virtual void AwaitJobs(int /*waitMs*/, std::vector<std::string>& /*refused*/) {}
-    virtual int UnconfirmedJobs() { return 0; }
-    // Why the jobs not yet confirmed cannot be followed any more (the server is gone); empty
-    // while they are simply on their way.
-    virtual std::string UnconfirmedReason() { return {}; }
-    // Holds the printer for this program alone; false while another program holds it.
-    virtual bool TryLock() { return true; }
-    virtual void Unlock() {}
-    // Why the port could not be opened (the system's reason and the name), empty when it is
-    // open; and a new try at opening it (the printer-error window's ESC).
-    virtual std::string OpenFailure() const { return {}; }
-    // A port is made before it is opened: until the first document opens it, it answers for its
-    // name, its file and its status without creating the file or starting the command.
-    virtual void Open() {}
-    virtual void RetryOpen() {}
-    // The last flush, the end of any job, and the port closed; false when output was lost.
-    virtual bool Close() {
-        EndDocument();  // stray bytes outside a document make their own job
-        return Flush();
-    }
-    // From a terminating signal handler, with only async-signal-safe calls: writes what the
-    // port gathered (a command then sees the end of its input).
-    virtual void FlushFromSignal() {}
-    // Asked at each document's start by a drawing over this port: false when the document's
-    // bytes go as they are (a raw or a text queue); else true, with the sheet it knows filled in.
-    virtual bool CarriesDrawnPages(PdfPageOptions& /*options*/) { return true; }
-    // What the run has to say once it has ended (characters no font has), one line each.
-    virtual void TakeNotes(std::vector<std::string>& /*notes*/) {}
-    // Whether the output is only sound once it is finished in order (a PDF written whole): a
-    // terminating signal then ends the program from the main flow rather than its handler.
-    virtual bool EndsInOrder() const { return false; }
-};
+#include "printer/gathering.h"
+#include "printer/printer_interface.h"
 
 // Opens the port named by QSPOOL_LPT1 (or LPT1.PRN in the current directory). A port that
 // cannot be opened stays usable: its status reads 8 and every write fails.
@@ -130,28 +52,5 @@ void ClosePrinterPort();
 std::string PrinterDeviceName();
 // The jobs the printer refused, known once the end of the run has followed them.
 int RefusedPrinterJobs();
-// Page breaks handed to the printer that a failed write never delivered: pages the print loop
-// counted that did not reach the printer.
-int64_t UnsentPageBreaks();
-
-// A wait on the printer (a full pipe, a slow device, a command that has not ended), as the wait
-// handler sees it.
-struct PrinterWait {
-    const char* what = "";  // where it waits, for the screen
-    long long sinceMs = 0;  // MonotonicMs when it began
-    bool ending = false;    // the run is ending: the wait is bounded and may be stopped
-    int limitMs = 0;        // when ending: how long it lasts at most
-    bool done = false;      // the wait is over: the handler takes away what it showed
-};
-// What the wait handler answers: wait on; leave the output gathered and go on for now (output
-// switched to the screen, the document aborted); or stop (the write fails, a command is stopped).
-enum class PrinterWaitAnswer { Wait, Later, Stop };
-// Called when a wait on the printer begins, at least every 50 ms while it lasts and at once when
-// a key is typed, and once more when it is over (its answer then not asked). Without a handler
-// only the end of the run's limit ends a wait.
-using PrinterWaitHandler = PrinterWaitAnswer (*)(const PrinterWait& wait);
-void SetPrinterWaitHandler(PrinterWaitHandler handler);
-// The run ends from now on (a confirmed quit): every wait on the printer is bounded.
-void PrinterRunEnding();
 // The printer command had not finished when the run ended, and was stopped.
 bool PrinterCommandStopped();

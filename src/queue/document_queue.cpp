@@ -21,7 +21,6 @@ NodeList DocumentQueue;
 
 namespace {
 
-constexpr int32_t kEntryQueueBytes = 124;
 constexpr int32_t kQueueHeaderBytes = 14;
 
 // The identities of the queued documents; a set, so that a long queue is not walked for each
@@ -178,6 +177,6 @@ void DropNextDocument() {
 }
 
 int32_t QueueSizeFigure() {
-    if (gRun.QueueCount == 0) return kEntryQueueBytes + kQueueHeaderBytes;
-    return gRun.QueueCount * kEntryQueueBytes + kQueueHeaderBytes;
+    if (gRun.QueueCount == 0) return kQueueEntryBytes + kQueueHeaderBytes;
+    return gRun.QueueCount * kQueueEntryBytes + kQueueHeaderBytes;
 }

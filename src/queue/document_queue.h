@@ -34,6 +34,9 @@ struct QueueEntry {
     uint16_t IndexPage = 0;
 };
 
+// What one queued document takes on the heap: its list node and its entry.
+inline constexpr int32_t kQueueEntryBytes = sizeof(ListNode) + sizeof(QueueEntry);
+
 extern NodeList DocumentQueue;
 
 void InitQueue();

@@ -34,7 +34,7 @@ void ShowMemoryStatistics() {
     std::string line1 =
         PadRight("Avail Mem.  = " + SizeFieldText(FreeHeapBytes(), 9) + " bytes", 29, ' ');
     std::string line2 =
-        PadRight("Queue Size  = " + CommaText(QueueSizeFigure()) + " bytes", 29, ' ');
+        PadRight("Queue Size  = " + SizeFieldText(QueueSizeFigure(), 9) + " bytes", 29, ' ');
     SetWindowStyle(kStyleHideCursor);
     OpenWindow(9, 25, 4, 32, 30, 15, 3, 6);
     SetWindowTitle(kEdgeTop, kJustifyCentre, 79, " Memory Statistics ");

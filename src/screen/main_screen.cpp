@@ -111,7 +111,6 @@ void DrawCommandBar() {
 
 void RestoreDosScreen() {
     RestoreScreenArea(1, 1, kScreenRows, kScreenCols, gRun.ScreenSaveBuffer.data());
-    SetVideoPage(0);
     // The shell prints its prompt on the row below the command, so the cursor goes back to
     // where it stood rather than one row up.
     SetCursorPos(gRun.SavedCursorRow, gRun.SavedCursorCol);

@@ -213,7 +213,6 @@ int RunSetup(SetupTarget target) {
     CloseWindow();
     SetCursorMode(kCursorVisible);
     RestoreScreenArea(1, 1, kScreenRows, kScreenCols, gRun.ScreenSaveBuffer.data());
-    SetVideoPage(0);
     // The user's own screen and cursor come back with the terminal's normal screen, so the
     // cursor stays where it stood instead of one row up.
     SetCursorPos(gRun.SavedCursorRow, gRun.SavedCursorCol);

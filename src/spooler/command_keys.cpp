@@ -18,7 +18,7 @@
 #include "screen/info_windows.h"
 #include "screen/main_screen.h"
 #include "settings/settings.h"
-#include "spooler/program_flow.h"
+#include "spooler/run_end.h"
 
 namespace {
 

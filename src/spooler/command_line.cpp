@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kValueDigits = 5;
 constexpr uint16_t kWorkFileBufferSize = 5120;
-constexpr uint16_t kTextVideoSegment = 0xB800;
 
 // The switch letters sit at positions 2 to 4; a position past the end reads as a space.
 char SwitchChar(std::string_view word, size_t index) {
@@ -47,10 +46,9 @@ void ApplySignSwitch(std::string_view word, uint8_t& flag) {
     }
 }
 
-// Outside DESQview the program ends here; the two preparation steps change nothing on Linux.
+// Outside DESQview, which Linux never has, the program ends here.
 void EnterDesqviewMode() {
     gRun.DvPresent = DvCheck() != 0 ? 1 : 0;
-    SetVideoSegment(DvVideoBuffer(kTextVideoSegment));
     if (gRun.DvPresent == 0) {
         StderrWriteLine();
         StderrWriteLine("DESQview is not active !");

@@ -1,4 +1,4 @@
-// The spooler's start-up, main loop and end stage.
+// The spooler's start-up and main loop.
 #include "spooler/program_flow.h"
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "settings/settings.h"
 #include "spooler/command_keys.h"
 #include "spooler/command_line.h"
+#include "spooler/run_end.h"
 #include "spooler/run_summary.h"
 
 namespace {
@@ -178,14 +179,4 @@ void PrintQueuedDocument(PrintJob& job) {
     ++(aborted ? gRun.DocumentsAborted : gRun.DocumentsPrinted);
     gSettings.Copies = 1;
     job.PageMode = kPageModeUnknown;
-}
-
-void FinishRun() {
-    SetCursorMode(kCursorVisible);
-    ClearScreen();
-    RestoreBreak();
-    if (gSettings.SaveScreen != 0) RestoreDosScreen();
-    SetSaveScreenOnExit(gSettings.SaveScreen != 0);
-    // A named document that was not printed must show in the exit status.
-    ExitProgram(gRun.DocumentsSkipped > 0 ? 2 : 0);
 }

@@ -1,4 +1,4 @@
-// The spooler's start-up, main loop and end stage.
+// The spooler's start-up and main loop.
 #pragma once
 
 #include "settings/settings.h"
@@ -7,7 +7,3 @@ int RunSpooler(int argc, char** argv);
 // The main loop's share for the document taken from the queue: scan it, then print its copies
 // as one printer job, the command keys polled on every line.
 void PrintQueuedDocument(PrintJob& job);
-// The end stage shared by the normal end and a confirmed quit, after the caller has closed the
-// windows: cursor shown, screen cleared, break handling back, the user's screen restored when
-// SaveScreen is on, exit code 0.
-[[noreturn]] void FinishRun();

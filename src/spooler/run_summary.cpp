@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/session.h"
 #include "print/print_loop.h"
+#include "printer/gathering.h"
 #include "printer/printer_port.h"
 #include "settings/settings.h"
 

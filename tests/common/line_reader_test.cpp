@@ -171,59 +171,6 @@ TEST_F(LineReaderTest, ReadsCharactersWithoutSpecialMeaning) {
     EXPECT_EQ(ch, 'C');
 }
 
-TEST_F(LineReaderTest, SeekFindsTheOffsetOrReportsPastTheEnd) {
-    // 10 bytes in blocks of 4: the last block holds 2.
-    buffer_.assign(4, '\0');
-    ASSERT_EQ(ReaderOpen(reader_, Write("0123456789"), 4, buffer_.data()), kReaderDone);
-    uint8_t ch = 0;
-    struct Case {
-        uint32_t offset;
-        uint16_t code;
-        char ch;  // the byte read next, or 0 for end of file
-    };
-    const Case cases[] = {
-        {5, kReaderDone, '5'},
-        {6, kReaderDone, '6'},
-        {0, kReaderDone, '0'},
-        {9, kReaderDone, '9'},
-        {10, 100, 0},
-        {8, kReaderDone, '8'},
-        {11, 100, 0},
-        {3, kReaderDone, '3'},
-        {4, kReaderDone, '4'},
-        // Blocks that start at or after the end read nothing: end of file, not a short block.
-        {12, kReaderEndOfFile, 0},
-        {110, kReaderEndOfFile, 0},
-        {1, kReaderDone, '1'},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ReaderSeek(reader_, c.offset), c.code) << c.offset;
-        if (c.ch != 0) {
-            EXPECT_EQ(ReaderReadChar(reader_, ch), kReaderDone) << c.offset;
-            EXPECT_EQ(ch, c.ch) << c.offset;
-        } else {
-            EXPECT_EQ(ReaderReadChar(reader_, ch), kReaderEndOfFile) << c.offset;
-        }
-    }
-    // After a seek the lines run on from the offset.
-    std::string line;
-    ASSERT_EQ(ReaderSeek(reader_, 7), kReaderDone);
-    ASSERT_EQ(ReaderReadLine(reader_, line), kReaderDone);
-    EXPECT_EQ(line, "789");
-}
-
-TEST_F(LineReaderTest, SeekDropsAPendingLineFeed) {
-    buffer_.assign(2, '\0');
-    ASSERT_EQ(ReaderOpen(reader_, Write("a\r\nb\n"), 2, buffer_.data()), kReaderDone);
-    std::string line;
-    ASSERT_EQ(ReaderReadLine(reader_, line), kReaderDone);
-    EXPECT_EQ(line, "a");
-    // Back to the LF itself: it now ends an empty line.
-    ASSERT_EQ(ReaderSeek(reader_, 2), kReaderDone);
-    ASSERT_EQ(ReaderReadLine(reader_, line), kReaderDone);
-    EXPECT_EQ(line, "");
-}
-
 TEST_F(LineReaderTest, OpenAndCloseErrors) {
     char buffer[8];
     EXPECT_EQ(ReaderOpen(reader_, Write("x"), 0, buffer), 12);
@@ -235,7 +182,6 @@ TEST_F(LineReaderTest, OpenAndCloseErrors) {
     std::string line = "kept";
     EXPECT_EQ(ReaderReadLine(reader_, line), kReaderEndOfFile);
     EXPECT_EQ(line, "kept");
-    EXPECT_EQ(ReaderSeek(reader_, 0), 200);
 }
 
 TEST_F(LineReaderTest, CloseReleasesTheDescriptorButNeverAStandardOne) {

@@ -65,34 +65,6 @@ TEST(TextFitting, StripsByMode) {
     EXPECT_EQ(Strip('B', '0', "0012300"), "123");
 }
 
-TEST(TextWords, CountsFindsAndExtractsWords) {
-    const std::string s = " a  bc d ";
-    EXPECT_EQ(WordCount(s), 3);
-    EXPECT_EQ(WordCount(""), 0);
-    EXPECT_EQ(WordCount("    "), 0);
-    EXPECT_EQ(WordCount("a\tb"), 1);  // a tab is a word character
-
-    EXPECT_EQ(WordStart(s, 1, 1), 2);
-    EXPECT_EQ(WordStart(s, 1, 2), 5);
-    EXPECT_EQ(WordStart(s, 1, 3), 8);
-    EXPECT_EQ(WordStart(s, 1, 4), 0);
-    EXPECT_EQ(WordStart(s, 6, 1), 6);  // inside a word still starts one
-    EXPECT_EQ(WordStart(s, 6, 2), 8);
-    EXPECT_EQ(WordStart(s, 1, 0), 0);
-    EXPECT_EQ(WordStart(s, 10, 1), 0);
-    EXPECT_EQ(WordStart("", 1, 1), 0);
-
-    EXPECT_EQ(ExtractWords(2, 1, s), "bc");
-    EXPECT_EQ(ExtractWords(3, 1, s), "d ");
-    EXPECT_EQ(ExtractWords(4, 1, s), "");
-    EXPECT_EQ(ExtractWords(1, 2, s), "a  bc");
-    EXPECT_EQ(ExtractWords(2, 5, s), "bc d ");
-    EXPECT_EQ(ExtractWords(1, 1, ""), "");
-    // A count of 255 wraps to no following word, so the rest of the text comes back.
-    EXPECT_EQ(ExtractWords(1, 255, "a b c"), "a b c");
-    EXPECT_EQ(ExtractWords(1, 254, "a b c"), "a b c");
-}
-
 TEST(TextNumbers, IntAndCommaText) {
     EXPECT_EQ(IntText(0), "0");
     EXPECT_EQ(IntText(-42), "-42");

@@ -35,7 +35,11 @@ TEST(TextWidth, CountsAndCutsWithoutSplittingACharacter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string_view s(c.text);
-        EXPECT_EQ(CharCount(s, c.encoding), c.chars);
+        // All its characters are the whole text, one fewer is less of it.
+        EXPECT_EQ(CutAtChars(s, c.chars, c.encoding), s.size());
+        if (c.chars > 0) {
+            EXPECT_LT(CutAtChars(s, c.chars - 1, c.encoding), s.size());
+        }
         EXPECT_EQ(TextColumns(s, c.encoding), c.columns);
         EXPECT_EQ(s.substr(0, CutAtColumns(s, c.cutAt, c.encoding)), c.cut);
     }

@@ -45,7 +45,10 @@ std::string PrintedAs(const std::vector<std::string>& lines) {
 TEST_F(DocumentListTest, AShellExpandedListOfLongNamesIsPrintedWholeAndInOrder) {
     std::vector<std::string> args;
     std::vector<std::string> lines;
-    for (int i = 0; i < 150; ++i) {
+    // Eight names of about 90 bytes pass every length a DOS command line or a text field had;
+    // given last first, so that sorting them would show. Each document ends with its 400 ms
+    // pause, so a longer list costs time and proves nothing more.
+    for (int i = 7; i >= 0; --i) {
         char number[8];
         std::snprintf(number, sizeof number, "%03d", i);
         std::string name = "Quarterly report (final) – Résumé of chapter " + std::string(number) +
@@ -55,8 +58,7 @@ TEST_F(DocumentListTest, AShellExpandedListOfLongNamesIsPrintedWholeAndInOrder) 
         lines.push_back("document " + std::string(number));
     }
     TerminalSession session(QSPOOL_BIN, Options(args));
-    // Every document ends with a short pause: 150 of them take about a minute.
-    EXPECT_EQ(RunToTheEnd(session, 110000), 0);
+    EXPECT_EQ(RunToTheEnd(session), 0);
     EXPECT_EQ(Printed(), PrintedAs(lines));
 }
 

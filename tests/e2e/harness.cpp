@@ -418,7 +418,9 @@ bool TerminalSession::WaitFor(const std::function<bool()>& condition, int timeou
         if (condition()) return true;
         int left = Remaining(deadline);
         if (left == 0) return false;
-        if (!impl_->Pump(left)) return condition();  // nothing more will come
+        // In short slices: a condition that no output announces (the terminal's modes, a
+        // file) is seen soon after it holds.
+        if (!impl_->Pump(std::min(left, 20))) return condition();  // nothing more will come
     }
 }
 

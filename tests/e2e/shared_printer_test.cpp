@@ -45,8 +45,10 @@ RunOptions PrintOptions(const TempDir& dir, const std::string& document) {
 TEST(SharedPrinterTest, TwoRunsToOneFileEachPrintTheirDocumentWhole) {
     TempDir dir;
     dir.Write("QSCONFIG.CFG", ConfigRecordBytes({}));
-    const std::string one = NumberedLines("one ", 12);
-    const std::string two = NumberedLines("two ", 12);
+    // Four lines each: at the slower pace every line costs 300 ms of pauses, and four already
+    // overlap for over a second if both runs printed at once.
+    const std::string one = NumberedLines("one ", 4);
+    const std::string two = NumberedLines("two ", 4);
     dir.Write("ONE.TXT", one);
     dir.Write("TWO.TXT", two);
     HeldPrinter held(dir.File("out.prn"));

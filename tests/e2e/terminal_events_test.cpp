@@ -163,8 +163,8 @@ TEST(SignalsTest, SecondSignalDuringTheRestoreStillLeavesTheTerminalBack) {
     }
 }
 
-TEST(SignalsTest, BreakSignalsDuringAConsoleKeyWaitEndWithTheModesBack) {
-    for (int sig : {SIGINT, SIGQUIT}) {
+TEST(SignalsTest, BreakAndEndingSignalsDuringAConsoleKeyWaitEndWithTheModesBack) {
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         TempDir dir;  // where a core dump of SIGQUIT would land
         dir.Write("QSCONFIG.CFG", ConfigRecordBytes({}));  // no pause for a missing file

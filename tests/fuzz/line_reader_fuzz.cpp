@@ -56,14 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (++lines > size) std::abort();
         }
         if (lineBytes > size) std::abort();
-        // Read again from the middle, a character at a time.
-        if (ReaderSeek(reader, static_cast<uint32_t>(size / 2)) == kReaderDone) {
-            uint8_t ch;
-            std::size_t chars = 0;
-            while (ReaderReadChar(reader, ch) == kReaderDone) {
-                if (++chars > size) std::abort();
-            }
-        }
         ReaderClose(reader);
     }
     close(fd);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -155,15 +156,20 @@ TEST(WaysOut, TerminationSignalsEndWithTheirExitCode) {
 }
 
 TEST(WaysOut, BreakIgnoredUntilRestored) {
-    EXPECT_EXIT(
-        {
-            DisableBreak();
-            raise(SIGINT);
-            raise(SIGQUIT);
-            RestoreBreak();
-            raise(SIGINT);
-        },
-        ::testing::KilledBySignal(SIGINT), "");
+    for (int sig : {SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(
+            {
+                const rlimit noCore = {};  // SIGQUIT's default action leaves no core behind
+                setrlimit(RLIMIT_CORE, &noCore);
+                DisableBreak();
+                raise(SIGINT);
+                raise(SIGQUIT);
+                RestoreBreak();
+                raise(sig);
+            },
+            ::testing::KilledBySignal(sig), "");
+    }
 }
 
 TEST(WaysOut, KitFatalErrorShowsItsMessageAndEndsWithZero) {

@@ -216,6 +216,8 @@ TEST_F(PrintLoopTest, ManualPagesWithoutFurniture) {
     ScanDocument(job, gSettings);
     EXPECT_EQ(job.TotalPages, 3);
     PrintDocumentCopy(job, gSettings, PollCommandKey);
+    // The one pause of a copy at normal speed: 400 ms at its end, on the clock.
+    EXPECT_EQ(fake.clock.SleptMs, 400);
 
     auto pages = PrintedPages(fake.printer.bytes);
     ASSERT_EQ(pages.size(), 4u);
@@ -396,12 +398,25 @@ TEST_F(PrintLoopTest, HeaderOnEveryPageAndStableFiguresAcrossCopies) {
         fake.printer.bytes.clear();
         PrintDocumentCopy(job, gSettings, PollCommandKey);
         figure = job.TotalPages;
-        for (const auto& page : PrintedPages(fake.printer.bytes)) {
-            if (page.empty()) continue;
+        // Each full page is the header, its blank line and 8 of the document's lines (the first
+        // page one line fewer, as without a header); the document's lines come whole and in
+        // order.
+        auto printed = PrintedPages(fake.printer.bytes);
+        ASSERT_EQ(printed.size(), 4u);
+        std::vector<std::string> body;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& page = printed[i];
             ASSERT_GE(page.size(), 2u);
             EXPECT_EQ(page[0], "   HEAD");
             EXPECT_EQ(page[1], "   ");
+            const std::size_t lines[] = {9, 10, 7};
+            EXPECT_EQ(page.size(), lines[i]) << "page " << i + 1;
+            body.insert(body.end(), page.begin() + 2, page.end());
         }
+        std::vector<std::string> expected;
+        for (const std::string& line : Range(1, 20)) expected.push_back("   " + line);
+        EXPECT_EQ(body, expected);
+        EXPECT_TRUE(printed[3].empty());
     }
     EXPECT_EQ(pages[0], pages[1]);
     EXPECT_EQ(job.PageHeaderText, "HEAD");

@@ -75,6 +75,20 @@ TEST_F(PrinterOutputTest, PrinterReadyStatus) {
     EXPECT_EQ(fake.printer.statusQueries, 0);
 }
 
+// A printer held by another program is tried again every 100 ms, and the time waited counts
+// the clock's time.
+TEST_F(PrinterOutputTest, HeldPrinterIsTriedEvery100Milliseconds) {
+    fake.clock.Frozen = true;
+    fake.printer.heldForTries = 16;  // the first try and 15 more
+    AwaitPrinter(job, gSettings, nullptr);
+    EXPECT_EQ(fake.printer.heldForTries, 0);
+    EXPECT_EQ(fake.clock.SleptMs, 1500);
+    // The message scrolls up one row as the window goes on.
+    EXPECT_NE(ScreenText(21, 2, 76).find("The printer is free, after waiting 0:01"),
+              std::string::npos)
+        << ScreenText(21, 2, 76);
+}
+
 TEST_F(PrinterOutputTest, SirenTonesAndWaits) {
     struct Case {
         int start, end, step, toneMs, repeats, pauseMs;

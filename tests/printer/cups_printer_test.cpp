@@ -127,6 +127,19 @@ TEST(CupsTextJob, OptionsFitThePageLengthAndWidthOnTheSheet) {
          a4,
          {TextEncoding::Cp437, 0, 80},
          with({{"media", "iso_a4_210x297mm"}, {"wrap", "false"}}, a4Margins, {{"cpi", "10.3"}})},
+        // Each margin in its own place: 65 lines in 733.9 points (the sheet's length less top
+        // and bottom), 80 characters in 541.3 points (its width less left and right).
+        {"unequal margins",
+         {"iso_a4_210x297mm", 21000, 29700, 1270, 635, 2540, 1270},
+         {TextEncoding::Cp437, 63, 80},
+         {{"media", "iso_a4_210x297mm"},
+          {"wrap", "false"},
+          {"page-left", "36.00"},
+          {"page-right", "18.00"},
+          {"page-top", "72.00"},
+          {"page-bottom", "36.00"},
+          {"lpi", "6.4"},
+          {"cpi", "10.7"}}},
         {"no media known", {}, {TextEncoding::Cp437, 63, 80}, {{"wrap", "false"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(TextJobOptions(c.media, c.layout), c.expected) << c.name;

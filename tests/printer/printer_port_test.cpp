@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -14,7 +15,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
 #include "printer/printer_status.h"
+#include "support/fakes.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -128,6 +131,23 @@ TEST_F(PrinterPortTest, SimulatedPanelIsNamedAtOpenAndFollowedWhileItChanges) {
     EXPECT_EQ(StatusOnceSettled(8), 8);
 }
 
+// Between two queries 20 ms apart the last answer stands: the sensor costs no read a line.
+TEST_F(PrinterPortTest, PanelIsAskedAtMostEvery20Milliseconds) {
+    FakeClock clock;
+    clock.Frozen = true;
+    SetClock(&clock);
+    dir.Write("panel", "144\n");
+    setenv("QSPOOL_LPT1_STATUS", (dir / "panel").c_str(), 1);
+    Use(dir / "out.prn");
+    EXPECT_EQ(PrinterStatusByte(), 144);
+    dir.Write("panel", "152\n");
+    clock.Advance(19);
+    EXPECT_EQ(PrinterStatusByte(), 144) << "asked again within 20 ms";
+    clock.Advance(1);
+    EXPECT_EQ(PrinterStatusByte(), 152);
+    SetClock(nullptr);
+}
+
 TEST_F(PrinterPortTest, FileIdentityIsThatOfTheOutputFile) {
     uint64_t device = 0, inode = 0;
     Use(dir / "out.prn");
@@ -187,22 +207,32 @@ TEST_F(PrinterPortTest, CommandThatFailsIsReportedWhenThePortCloses) {
     EXPECT_EXIT(ClosePrinterPort(), ::testing::ExitedWithCode(160), "Runtime error 160");
 }
 
-// Another open of the same file stands for another program: flock conflicts between opens.
-TEST_F(PrinterPortTest, FilePortIsHeldFromItsFirstTryToTheEndOfTheDocument) {
-    const std::string out = dir.File("out.prn");
-    int other = open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    Use(out);
-    PrinterBeginDocument("DOC");
-    EXPECT_FALSE(TryLockPrinter());
-    flock(other, LOCK_UN);
-    EXPECT_TRUE(TryLockPrinter());
-    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "held while the document prints";
-    EXPECT_TRUE(TryLockPrinter()) << "a second try keeps it";
-    PrinterEndDocument();
-    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "free after the document";
-    close(other);
+// Another open of the same file or device stands for another program: flock conflicts between
+// opens. A pseudo-terminal is the character device every machine has.
+TEST_F(PrinterPortTest, FileAndDevicePortsAreHeldFromTheirFirstTryToTheEndOfTheDocument) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::array<std::string, 2> printers{dir.File("out.prn"), ptsname(master)};
+    for (const std::string& printer : printers) {
+        SCOPED_TRACE(printer);
+        int other = open(printer.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+        Use(printer);
+        PrinterBeginDocument("DOC");
+        EXPECT_FALSE(TryLockPrinter());
+        flock(other, LOCK_UN);
+        EXPECT_TRUE(TryLockPrinter());
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "held while the document prints";
+        EXPECT_TRUE(TryLockPrinter()) << "a second try keeps it";
+        PrinterEndDocument();
+        EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "free after the document";
+        close(other);
+        Use("/dev/null");
+    }
+    close(master);
 }
 
 TEST_F(PrinterPortTest, CommandAndUnopenedPortsNeedNoLock) {

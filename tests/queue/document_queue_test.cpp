@@ -2,10 +2,15 @@
 #include "queue/document_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kit/cp437.h"
@@ -181,6 +186,51 @@ TEST_F(DocumentQueueTest, DuplicatesAreTheSameFileHoweverItIsNamed) {
     EXPECT_EQ(ListCurrent(DocumentQueue), ListFirst(DocumentQueue));
 }
 
+// A small tmpfs on a folder for the life of the object.
+struct TmpfsMount {
+    std::string path;
+    bool mounted = false;
+    explicit TmpfsMount(std::string where) : path(std::move(where)) {
+        std::filesystem::create_directory(path);
+        mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~TmpfsMount() {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+};
+
+// Two fresh file systems number their files alike: the same inode on another device is another
+// file, both as a document already queued and as the printer's own file.
+TEST_F(DocumentQueueTest, SameInodeOnAnotherDeviceIsAnotherFile) {
+    TmpfsMount first(cwd.File("first"));
+    TmpfsMount second(cwd.File("second"));
+    if (!first.mounted || !second.mounted) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    cwd.Write("first/A.TXT", "1");
+    cwd.Write("second/A.TXT", "2");
+    struct stat a1, a2;
+    ASSERT_EQ(stat(cwd.File("first/A.TXT").c_str(), &a1), 0);
+    ASSERT_EQ(stat(cwd.File("second/A.TXT").c_str(), &a2), 0);
+    if (a1.st_ino != a2.st_ino) GTEST_SKIP() << "the two file systems numbered their files apart";
+
+    QueueFileSpec("first/A.TXT", gSettings.PageWidth);
+    QueueFileSpec("second/A.TXT", gSettings.PageWidth);
+    EXPECT_EQ(gRun.QueueCount, 2) << "the second file was taken for a duplicate";
+
+    // The printer writes to the first file: the second, with its inode, still prints.
+    InitQueue();
+    gRun.QueueCount = 0;
+    fakes.printer.onDisk = true;
+    fakes.printer.device = a1.st_dev;
+    fakes.printer.inode = a1.st_ino;
+    QueueFileSpec("second/A.TXT", gSettings.PageWidth);
+    QueueFileSpec("first/A.TXT", gSettings.PageWidth);
+    EXPECT_EQ(gRun.QueueCount, 1);
+    EXPECT_EQ(Entries().at(0).Device, static_cast<uint64_t>(a2.st_dev));
+    InitQueue();
+}
+
 TEST_F(DocumentQueueTest, AtMostNineThousandNineHundredNinetyNineDocuments) {
     for (int i = 0; i < 10005; ++i) cwd.Write("many/F" + std::to_string(10000 + i) + ".TXT", "x");
     cwd.Write("LATE.TXT", "x");
@@ -195,6 +245,45 @@ TEST_F(DocumentQueueTest, AtMostNineThousandNineHundredNinetyNineDocuments) {
     EXPECT_EQ(entries.back().Number, 9998);
 }
 
+// Each document prints with the switches it was queued with, every one of them, whatever
+// was set since.
+TEST_F(DocumentQueueTest, TakeRestoresEveryFieldOfTheSnapshot) {
+    cwd.Write("ON.TXT", "on");
+    cwd.Write("OFF.TXT", "off");
+    auto set = [](uint8_t on) {
+        gSettings.PageLength = static_cast<int16_t>(40 + on);
+        gSettings.LeftMargin = static_cast<int16_t>(2 + on);
+        gSettings.PageNumbers = on;
+        gSettings.DateTimeStamp = on;
+        gSettings.PageHeaders = on;
+        gSettings.DuplicatesAllowed = on;
+        gSettings.WatchEdge = on;
+        gSettings.Copies = static_cast<int16_t>(1 + on);
+    };
+    auto expect = [](uint8_t on, int16_t width) {
+        EXPECT_EQ(gSettings.PageLength, 40 + on);
+        EXPECT_EQ(gSettings.PageWidth, width);
+        EXPECT_EQ(gSettings.LeftMargin, 2 + on);
+        EXPECT_EQ(gSettings.PageNumbers, on);
+        EXPECT_EQ(gSettings.DateTimeStamp, on);
+        EXPECT_EQ(gSettings.PageHeaders, on);
+        EXPECT_EQ(gSettings.DuplicatesAllowed, on);
+        EXPECT_EQ(gSettings.WatchEdge, on);
+        EXPECT_EQ(gSettings.Copies, 1 + on);
+    };
+    set(1);
+    QueueFileSpec("ON.TXT", 70);
+    set(0);
+    QueueFileSpec("OFF.TXT", 90);
+    TakeNextDocument(job);
+    EXPECT_EQ(job.DocumentName, "ON.TXT");
+    expect(1, 70);
+    set(1);
+    TakeNextDocument(job);
+    EXPECT_EQ(job.DocumentName, "OFF.TXT");
+    expect(0, 90);
+}
+
 TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     cwd.Write("A.TXT", "aa");
     cwd.Write("B.TXT", "b");
@@ -206,7 +295,7 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     }
     gSettings.PageLength = 63;
     gSettings.Copies = 1;
-    EXPECT_EQ(QueueSizeFigure(), 3 * 124 + 14);
+    EXPECT_EQ(QueueSizeFigure(), 3 * kQueueEntryBytes + 14);
 
     TakeNextDocument(job);
     EXPECT_EQ(gRun.QueueCount, 2);
@@ -228,7 +317,7 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
 
     DropNextDocument();
     EXPECT_EQ(gRun.QueueCount, 1);
-    EXPECT_EQ(QueueSizeFigure(), 138);
+    EXPECT_EQ(QueueSizeFigure(), kQueueEntryBytes + 14);
     // What the last document left: its scan and counters go, the page header and where the
     // printer stands stay for the next.
     job.PageMode = kPageModeAuto;
@@ -255,7 +344,7 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     EXPECT_EQ(ScreenText(9, 53, 8), "1234567 ");
     EXPECT_EQ(gRun.QueueCount, 0);
     EXPECT_FALSE(DocumentQueue.HasCurrent);
-    EXPECT_EQ(QueueSizeFigure(), 138);
+    EXPECT_EQ(QueueSizeFigure(), kQueueEntryBytes + 14);
 
     // Nothing waits: taking and dropping change nothing.
     gSettings.PageLength = 63;

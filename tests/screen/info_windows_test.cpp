@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "common/text.h"
 #include "platform/keyboard.h"
+#include "queue/document_queue.h"
 #include "screen/screen_probe.h"
 #include "settings/settings.h"
 #include "spooler/command_keys.h"
@@ -20,13 +22,18 @@ class InfoWindowsTest : public ::testing::Test {
 };
 
 TEST_F(InfoWindowsTest, MemoryWindowShowsFreeHeapAndQueueSize) {
+    // Each document counts what it takes on the heap; an empty queue counts one.
+    auto queueLine = [](int entries) {
+        return PadRight("Queue Size  = " + CommaText(entries * kQueueEntryBytes + 14) + " bytes",
+                        29, ' ');
+    };
     const struct {
         int documents;
-        const char* queueLine;
+        std::string queueLine;
     } cases[] = {
-        {0, "Queue Size  = 138 bytes      "},
-        {1, "Queue Size  = 138 bytes      "},
-        {2, "Queue Size  = 262 bytes      "},
+        {0, queueLine(1)},
+        {1, queueLine(1)},
+        {2, queueLine(2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.documents);

@@ -351,6 +351,9 @@ class FilePrinter : public PrinterPort {
     int RuntimeErrorCode() const override { return 101; }
     const char* FailureReason() const override { return "Disk write error"; }
     const char* DeviceName() const override { return "test file"; }
+    std::string OpenFailure() const override { return {}; }
+    void RetryOpen() override {}
+    void FlushFromSignal() override {}
 
   private:
     std::string path_;

@@ -56,6 +56,21 @@ class RecordingPrinter : public PrinterPort {
     uint8_t status = kPrinterReadyStatus;
     bool failWrites = false;
     int statusQueries = 0;
+    int heldForTries = 0;  // how many more tries find the printer held by another program
+    // The file on disk that the printer writes to, when onDisk.
+    bool onDisk = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool FileIdentity(uint64_t& fileDevice, uint64_t& fileInode) const override {
+        fileDevice = device;
+        fileInode = inode;
+        return onDisk;
+    }
+    bool TryLock() override {
+        if (heldForTries == 0) return true;
+        --heldForTries;
+        return false;
+    }
     uint8_t Status() override {
         ++statusQueries;
         return status;
@@ -64,6 +79,9 @@ class RecordingPrinter : public PrinterPort {
     bool Write(const char* data, std::size_t n) override;
     bool Flush() override { return !failWrites; }
     void SetDocumentLayout(const DocumentLayout& given) override { layout = given; }
+    std::string OpenFailure() const override { return {}; }
+    void RetryOpen() override {}
+    void FlushFromSignal() override {}
     int RuntimeErrorCode() const override { return 101; }
     const char* FailureReason() const override { return "Disk write error"; }
     const char* DeviceName() const override { return "test printer"; }
@@ -82,12 +100,22 @@ struct FakeSpeaker : Speaker {
     void Bell() override { ++Bells; }
 };
 
-// A fixed moment, and pauses added up instead of slept.
+// A fixed moment, and pauses added up instead of slept. Monotonic time runs with the real
+// clock plus the pauses, so waits on real processes still end; once frozen, only the pauses
+// and Advance move it.
 struct FakeClock : Clock {
     LocalDateTime now{1987, 3, 3, 2, 13, 7, 2};  // Tuesday March 3, 1987, 13:07:02
     long long SleptMs = 0;
+    bool Frozen = false;
+    long long AdvancedMs = 0;
     LocalDateTime Now() override { return now; }
     void Sleep(int ms) override { SleptMs += ms; }
+    long long Monotonic() override {
+        return (Frozen ? kFrozenStartMs : Clock::Monotonic()) + SleptMs + AdvancedMs;
+    }
+    void Advance(int ms) { AdvancedMs += ms; }
+
+    static constexpr long long kFrozenStartMs = 1000000;
 };
 
 // Installs all fakes for the lifetime of the object and resets the kit (not Settings or

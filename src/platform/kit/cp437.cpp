@@ -1,4 +1,5 @@
-// Code page 437 and Latin-1 to Unicode and back: the tables at the edge of the grid.
+// Code page 437 and Latin-1 to Unicode and back: the tables at the edge of the grid; the text
+// encodings and the cells a text takes in each.
 #include "platform/kit/cp437.h"
 
 #include "platform/kit/unicode.h"
@@ -123,4 +124,22 @@ int UnicodeToByte(char32_t cp, TextEncoding encoding) {
         return byte >= 0 && byte < 0x20 ? byte : (cp == 0x2302 ? 127 : -1);
     }
     return static_cast<int>(cp);
+}
+
+int TextColumns(std::string_view text, TextEncoding encoding) {
+    if (SingleByteEncoding(encoding)) return static_cast<int>(text.size());
+    int columns = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        if (static_cast<uint8_t>(*p) < 0x80) {
+            ++columns;
+            ++p;
+            continue;
+        }
+        int step;
+        columns += CharColumns(DecodeUtf8(p, end, step));
+        p += step;
+    }
+    return columns;
 }

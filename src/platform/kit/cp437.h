@@ -1,8 +1,10 @@
-// Code page 437 to Unicode: the one table at the edge of the grid.
+// Code page 437 and Latin-1 to Unicode: the tables at the edge of the grid; the text encodings
+// and the cells a text takes in each.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // How a document's bytes stand for characters: one byte each (code page 437 or Latin-1), or
 // UTF-8.
@@ -19,6 +21,9 @@ std::string Cp437ToUtf8(uint8_t byte);
 // The code-page-437 byte of a code point, or -1 when it has none.
 int UnicodeToCp437(char32_t cp);
 
+// Cells a text takes on the grid: its byte count in a single-byte encoding, the sum of
+// CharColumns of its characters in UTF-8.
+int TextColumns(std::string_view text, TextEncoding encoding);
 // Latin-1 (ISO 8859-1): 32-126 and 160-255 are their own code points; the control codes below
 // 32 and 127 show as in code page 437, and 128-159, controls with no glyph, as U+FFFD.
 extern const char32_t kLatin1ToUnicode[256];

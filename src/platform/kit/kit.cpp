@@ -653,9 +653,6 @@ void RestoreScreenArea(int row, int col, int rows, int cols, const Cell* buffer)
     NotifyChanged();
 }
 
-// The grid is the one display page there is: page 0 is already showing.
-void SetVideoPage(int /*page*/) {}
-
 void SetCursorPos(int row, int col) {
     int oldRow = gKit.cursorRow;
     int oldCol = gKit.cursorCol;
@@ -680,9 +677,6 @@ void SetCursorMode(int mode) {
     gKit.cursorHidden = mode == kCursorHidden;
     NotifyChanged();
 }
-
-// The grid needs no display memory address: the segment DESQview gives has nowhere to go.
-void SetVideoSegment(uint16_t /*segment*/) {}
 
 int ScreenRows() {
     return kScreenRows;

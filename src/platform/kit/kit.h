@@ -88,13 +88,11 @@ void ScreenWriteCentered(int row, int left, int right, int attr, std::string_vie
 void ScreenFill(int row, int col, int rows, int cols, uint8_t attr, char ch);
 void SaveScreenArea(int row, int col, int rows, int cols, Cell* buffer);
 void RestoreScreenArea(int row, int col, int rows, int cols, const Cell* buffer);
-void SetVideoPage(int page);
 void SetCursorPos(int row, int col);
 int CursorRow();
 int CursorCol();
 void SetCursorShape(CursorShape shape);
 void SetCursorMode(int mode);
-void SetVideoSegment(uint16_t segment);
 int ScreenRows();
 int ScreenCols();
 

@@ -82,21 +82,3 @@ int CharColumns(char32_t cp) {
     if (cp >= 0x1100 && InRanges(kWide, cp)) return 2;
     return 1;
 }
-
-int TextColumns(std::string_view text, TextEncoding encoding) {
-    if (SingleByteEncoding(encoding)) return static_cast<int>(text.size());
-    int columns = 0;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        if (static_cast<uint8_t>(*p) < 0x80) {
-            ++columns;
-            ++p;
-            continue;
-        }
-        int step;
-        columns += CharColumns(DecodeUtf8(p, end, step));
-        p += step;
-    }
-    return columns;
-}

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kit/cp437.h"
-
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 
 // The character that starts at p (p < end) and the step past it. A byte that does not start a
@@ -46,7 +44,3 @@ void AppendUtf8(std::string& out, char32_t cp);
 // Asian wide and full-width characters and emoji, 1 for everything else (controls included:
 // they show as code-page-437 glyphs).
 int CharColumns(char32_t cp);
-
-// Cells a text takes on the grid: its byte count in code page 437, the sum of CharColumns of
-// its characters in UTF-8.
-int TextColumns(std::string_view text, TextEncoding encoding);
