@@ -35,9 +35,12 @@ enum class CupsFormat { Auto, Text, Raw };
 struct CupsDestination {
     std::string queue;  // empty for the default destination
     CupsFormat format = CupsFormat::Auto;
+    std::string host;  // a server of its own (cups://HOST[:PORT]/QUEUE); empty: the usual one
+    int port = 0;      // 0: the usual IPP port
 };
 
-// "QUEUE" or "QUEUE?format=text|raw|auto"; false with the reason for anything else.
+// "QUEUE", "//HOST[:PORT]/QUEUE", each with "?format=text|raw|auto" if wanted; false with the
+// reason for anything else.
 bool ParseCupsDestination(std::string_view spec, CupsDestination& destination, std::string& error);
 
 // A media size and its margins, in hundredths of a millimetre, as CUPS gives them.
@@ -67,8 +70,12 @@ struct TextJobStream {
 };
 void AppendTextJobBytes(TextJobStream& stream, std::string_view bytes, std::string& out);
 
-// `destination` as ParseCupsDestination takes it. The port connects to the server of the usual
-// client settings (CUPS_SERVER, client.conf). Never null; the caller owns it. A queue that
-// cannot be reached, or a destination that does not parse, reads 8, and writing to it fails
-// with the reason.
+// "HOST:PORT" of a server that is not the local one (a socket, or localhost on the usual port),
+// for naming it to the user; empty for the local one.
+std::string RemoteServerName(std::string_view host, int port, int defaultPort);
+
+// `destination` as ParseCupsDestination takes it. The port connects to the server it names or
+// else to the one of the usual client settings (CUPS_SERVER, client.conf). Never null; the caller
+// owns it. A queue that cannot be reached, or a destination that does not parse, reads 8, and
+// writing to it fails with the reason.
 PrinterPort* OpenCupsPrinter(std::string_view destination);

@@ -204,6 +204,10 @@ bool ConfirmPrinterJobs() {
         std::string line = "qspool: " + text + "\n";
         WriteStderr(line.data(), line.size());
     }
+    for (const std::string& text : port.LeftJobs()) {
+        std::string line = "qspool: " + text + "\n";
+        WriteStderr(line.data(), line.size());
+    }
     gRefusedJobs = static_cast<int>(refused.size());
     delete gOpened;
     gOpened = nullptr;
@@ -244,4 +248,20 @@ void RegisterPrinterHooks() {
 
 int RefusedPrinterJobs() {
     return gRefusedJobs;
+}
+
+bool PrinterFollowsJobs() {
+    return ActivePort().FollowsJobs();
+}
+
+bool PrinterJobProgressNow(PrinterJobProgress& progress) {
+    return ActivePort().JobProgress(progress);
+}
+
+bool CancelPrinterJob() {
+    return ActivePort().CancelJob();
+}
+
+void LeavePrinterJobs() {
+    ActivePort().LeaveJobs();
 }

@@ -19,6 +19,19 @@ struct DocumentLayout {
     int lineWidth = 0;   // the widest line in characters, margin included
 };
 
+// A document's job as its printer reports it, for a port that follows its jobs on the printer.
+struct PrinterJobProgress {
+    int jobId = 0;
+    bool ended = false;
+    bool completed = false;  // every sheet came out
+    double sheets = 0;       // out by now, between reports at the printer's measured pace
+    int sheetsReported = 0;
+    int totalSheets = 0;    // 0 when unknown
+    double msPerSheet = 0;  // 0 until measured
+    std::string alarm;      // what the printer needs a person for; empty while it can go on
+    std::string message;    // the server's own words with the alarm
+};
+
 // What the print loop, the printer-error window, the sensor test and the run's end ask of a
 // printer, whatever its kind.
 class PrinterPort {
@@ -53,6 +66,15 @@ class PrinterPort {
     // each is taken or refused, and adds a line naming each refused one to `refused`.
     virtual void AwaitJobs(int /*waitMs*/, std::vector<std::string>& /*refused*/) {}
     virtual int UnconfirmedJobs() { return 0; }
+    // Following the last document's job on the printer: FollowsJobs when the port can;
+    // JobProgress asks the server when a round is due and false when there is no job;
+    // CancelJob cancels it on the server; LeaveJobs leaves every job sent to the printer and
+    // the end of the run no longer waits for them, naming each instead.
+    virtual bool FollowsJobs() const { return false; }
+    virtual bool JobProgress(PrinterJobProgress& /*progress*/) { return false; }
+    virtual bool CancelJob() { return false; }
+    virtual void LeaveJobs() {}
+    virtual std::vector<std::string> LeftJobs() const { return {}; }
     // Holds the printer for this program alone; false while another program holds it.
     virtual bool TryLock() { return true; }
     virtual void Unlock() {}
@@ -111,3 +133,8 @@ void ClosePrinterPort();
 std::string PrinterDeviceName();
 // The jobs the printer refused, known once the end of the run has followed them.
 int RefusedPrinterJobs();
+// The last document's job on a printer that reports it (PrinterPort::JobProgress and the rest).
+bool PrinterFollowsJobs();
+bool PrinterJobProgressNow(PrinterJobProgress& progress);
+bool CancelPrinterJob();
+void LeavePrinterJobs();
