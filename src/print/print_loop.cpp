@@ -20,6 +20,7 @@
 #include "platform/terminal.h"
 #include "platform/waits.h"
 #include "print/page_furniture.h"
+#include "print/printer_job_view.h"
 #include "print/printer_output.h"
 #include "printer/printer_port.h"
 #include "screen/header_prompts.h"
@@ -365,6 +366,7 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
                                .substr(0, CutAtColumns(gRun.CurrentLine, kDisplayWidth, encoding));
             SetCursorPos(22, 2);
             ConsoleWriteLine(display, encoding);
+            RecordJobPageLine(gRun.PageCounter, display);
             PauseLine(gSettings.LineDelay);
         }
         ShowPercent(gRun.PercentPrinted);

@@ -120,7 +120,7 @@ void AwaitPrinter(RunState& run, Settings& settings, void (*pollCommands)()) {
     WindowScrollUp();
 }
 
-void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settings) {
+void OpenPrinterErrorWindow() {
     SetWindowStyle(kStyleHideCursor);
     OpenWindow(10, 15, 10, 55, 11, 10, 2, 6);
     SetWindowTitle(kEdgeTop, kJustifyLeft, 47,
@@ -131,6 +131,10 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
     WindowWrite(6, 2, "       key to resume printing.");
     WindowWrite(7, 2, " \"O\" - Output only to screen. Resume program.");
     WindowWrite(8, 2, " \"S\" - Turns print sensor off. Resumes printing.");
+}
+
+void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settings) {
+    OpenPrinterErrorWindow();
     ShowOpenFailure();
     for (bool chosen = false; !chosen;) {
         Siren(350, 340, 15, 20, 3, 75);

@@ -23,6 +23,8 @@ void PrintLine(std::string& line, RunState& run, Settings& settings);
 // printer is ours, output goes to the screen, or the document is aborted.
 void AwaitPrinter(RunState& run, Settings& settings, void (*pollCommands)());
 void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settings);
+// The printer-error window with its texts, row 4 of its inside left free for the reason.
+void OpenPrinterErrorWindow();
 void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs);
 // The three bytes 12, 13, 10, tested.
 void PrinterFormFeed();

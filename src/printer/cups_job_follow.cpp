@@ -93,6 +93,8 @@ const char* AlarmText(CupsAlarm alarm) {
             return "The printer is out of toner or ink.";
         case CupsAlarm::Offline:
             return "The printer is off-line.";
+        case CupsAlarm::Retrying:
+            return "The printer failed; the server will try again.";
     }
     return "";
 }
@@ -121,7 +123,16 @@ bool ApplyJobReport(CupsJobFollow& follow, const CupsJobReport& report, long lon
                 follow.phase = JobPhase::Printing;
                 break;
             case kIppJobCompleted:
-                follow.phase = JobPhase::Completed;
+                // The scheduler completes a job whose printer reported an error, and keeps the
+                // error as the job's last message: it is not out.
+                follow.phase =
+                    !report.jobMessage.empty() ||
+                            std::any_of(report.jobReasons.begin(), report.jobReasons.end(),
+                                        [](const std::string& reason) {
+                                            return reason.ends_with("-error");
+                                        })
+                        ? JobPhase::Aborted
+                        : JobPhase::Completed;
                 break;
             case kIppJobCanceled:
                 follow.phase = JobPhase::Canceled;
@@ -130,9 +141,16 @@ bool ApplyJobReport(CupsJobFollow& follow, const CupsJobReport& report, long lon
                 follow.phase = JobPhase::Aborted;
                 break;
             default:
+                // Back in the queue after the printer failed, to be tried again.
+                if (before.phase == JobPhase::Printing ||
+                    std::find(report.jobReasons.begin(), report.jobReasons.end(),
+                              "resources-are-not-ready") != report.jobReasons.end()) {
+                    follow.retrying = true;
+                }
                 follow.phase = JobPhase::Waiting;
                 break;
         }
+        if (follow.phase == JobPhase::Printing) follow.retrying = false;
     }
     int sheets = report.sheetsCompleted;
     if (follow.phase == JobPhase::Completed && follow.totalSheets > 0) sheets = follow.totalSheets;
@@ -147,6 +165,7 @@ bool ApplyJobReport(CupsJobFollow& follow, const CupsJobReport& report, long lon
         follow.sheetAtMs = nowMs;
     }
     follow.alarm = JobEnded(follow) ? CupsAlarm::None : AlarmOf(report);
+    if (follow.alarm == CupsAlarm::None && follow.retrying) follow.alarm = CupsAlarm::Retrying;
     // A job the server forgot (purged after it ended) leaves the alarm as the server's state.
     follow.message = follow.alarm == CupsAlarm::None ? std::string() : report.printerMessage;
     bool changed = follow.phase != before.phase || follow.sheets != before.sheets ||
@@ -212,10 +231,10 @@ CupsJobReport AskCupsJob(_http_s* http, const std::string& printerUri, int jobId
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                      cupsUser());
-        static const char* const kJobWanted[] = {"job-state", "job-state-reasons",
-                                                 "job-impressions-completed",
-                                                 "job-media-sheets-completed"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4,
+        static const char* const kJobWanted[] = {
+            "job-state", "job-state-reasons", "job-impressions-completed",
+            "job-media-sheets-completed", "job-printer-state-message"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5,
                       nullptr, kJobWanted);
         ipp_t* response = Ask(http, request, report);
         if (response == nullptr) {
@@ -227,6 +246,10 @@ CupsJobReport AskCupsJob(_http_s* http, const std::string& printerUri, int jobId
                 report.jobState = ippGetInteger(a, 0);
             }
             report.jobReasons = Keywords(response, "job-state-reasons");
+            if (ipp_attribute_t* a =
+                    ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT)) {
+                if (const char* text = ippGetString(a, 0, nullptr)) report.jobMessage = text;
+            }
             for (const char* name : {"job-impressions-completed", "job-media-sheets-completed"}) {
                 if (ipp_attribute_t* a = ippFindAttribute(response, name, IPP_TAG_INTEGER)) {
                     report.sheetsCompleted = std::max(report.sheetsCompleted, ippGetInteger(a, 0));

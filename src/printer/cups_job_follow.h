@@ -23,6 +23,7 @@ struct CupsJobReport {
     bool queueExists = true;  // false when the server says there is no such queue
     int jobState = 0;         // 0 when the job was not asked about or not found
     std::vector<std::string> jobReasons;
+    std::string jobMessage;    // job-printer-state-message: the printer's last word on the job
     int sheetsCompleted = -1;  // job-impressions-completed or job-media-sheets-completed
     int printerState = 3;      // IPP printer-state: 3 idle, 4 processing, 5 stopped
     bool acceptingJobs = true;
@@ -43,6 +44,7 @@ enum class CupsAlarm {
     DoorOpen,
     TonerEmpty,
     Offline,
+    Retrying,  // the job went back to the queue: the printer failed and is tried again
 };
 
 // The alarm a report raises; None when the printer can go on. A warning never stops a
@@ -64,7 +66,8 @@ struct CupsJobFollow {
     CupsAlarm alarm = CupsAlarm::None;
     std::string message;  // the server's printer-state-message with the alarm
     long long nextPollMs = 0;
-    int quietRounds = 0;  // rounds in a row that changed nothing
+    int quietRounds = 0;    // rounds in a row that changed nothing
+    bool retrying = false;  // printed, then back in the queue
 };
 
 // Two requests a round (the job and its printer), so a round every half second keeps within

@@ -181,6 +181,10 @@ class CupsPrinter : public PrinterPort {
     void FollowJobs();
     void NoteWhyNotReady(const CupsQueueState& state);
     void CountSheets(std::string_view bytes);
+    std::string LeftJobText(const WatchedJob& job) const {
+        return job.title + ": left to print on " + deviceName_ + " (job " + std::to_string(job.id) +
+               " stays queued)";
+    }
 
     CupsDestination destination_;
     std::string deviceName_;
@@ -227,6 +231,8 @@ class CupsPrinter : public PrinterPort {
     std::string stateMessage_;       // the queue's printer-state-message at the last query
     std::string notReady_;           // why the queue is not ready, in plain words; empty when it is
     std::vector<std::string> left_;  // jobs left to print at the user's word
+    bool leaveJobs_ = false;         // and so is every job from now on
+    bool documentCanceled_ = false;  // the document's bytes go nowhere until the next
 };
 
 CupsPrinter::~CupsPrinter() {
@@ -375,6 +381,7 @@ void CupsPrinter::SetDocumentLayout(const DocumentLayout& layout) {
 
 bool CupsPrinter::Write(const char* data, std::size_t n) {
     if (failed_) return false;
+    if (documentCanceled_) return true;
     if (!formatDecided_) DecideFormat();
     CountSheets(std::string_view(data, n));
     if (text_) {
@@ -479,6 +486,7 @@ void CupsPrinter::BeginDocument(const char* title) {
     EndDocument();  // bytes sent outside a document went as a job of their own
     formFeeds_ = 0;
     sheetStarted_ = false;
+    documentCanceled_ = false;
     title_ = (title != nullptr && *title != '\0') ? title : "qspool";
     inDocument_ = true;
     FollowJobs();
@@ -492,7 +500,11 @@ void CupsPrinter::EndDocument() {
         if (cupsFinishDestDocument(jobHttp_, jobDest_, jobInfo_) > IPP_STATUS_OK_CONFLICTING) {
             Fail(CupsErrorText(jobHttp_));
         } else {
-            watched_.push_back({jobId_, title_});
+            if (leaveJobs_) {
+                left_.push_back(LeftJobText({jobId_, title_}));
+            } else {
+                watched_.push_back({jobId_, title_});
+            }
             StartFollow(follow_, jobId_, formFeeds_ + (sheetStarted_ ? 1 : 0), MonotonicMs());
         }
     }
@@ -677,6 +689,15 @@ bool CupsPrinter::JobProgress(PrinterJobProgress& progress) {
 }
 
 bool CupsPrinter::CancelJob() {
+    if (inDocument_) {
+        // The document being handed over: what was sent is canceled, the rest goes nowhere.
+        int id = jobOpen_ ? jobId_ : 0;
+        pending_.clear();
+        CloseJob();
+        documentCanceled_ = true;
+        return id == 0 ||
+               (Resolve() && cupsCancelDestJob(server_, dest_, id) <= IPP_STATUS_OK_CONFLICTING);
+    }
     if (follow_.jobId == 0 || JobEnded(follow_) || !Resolve()) return false;
     if (cupsCancelDestJob(server_, dest_, follow_.jobId) > IPP_STATUS_OK_CONFLICTING) {
         return false;
@@ -688,11 +709,15 @@ bool CupsPrinter::CancelJob() {
 }
 
 void CupsPrinter::LeaveJobs() {
-    for (const WatchedJob& job : watched_) {
-        left_.push_back(job.title + ": left to print on " + deviceName_ + " (job " +
-                        std::to_string(job.id) + " stays queued)");
+    // Jobs followed to their end are confirmed as usual; the one on the printer is left.
+    leaveJobs_ = true;
+    if (follow_.jobId == 0 || JobEnded(follow_)) return;
+    for (auto job = watched_.begin(); job != watched_.end(); ++job) {
+        if (job->id != follow_.jobId) continue;
+        left_.push_back(LeftJobText(*job));
+        watched_.erase(job);
+        break;
     }
-    watched_.clear();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/session.h"
 #include "platform/waits.h"
 #include "print/print_loop.h"
+#include "print/printer_job_view.h"
 #include "print/printer_output.h"
 #include "printer/printer_port.h"
 #include "queue/queue_view.h"
@@ -137,7 +138,10 @@ void ConfirmAbort() {
     OpenConfirmWindow(" Are you sure you want to abort this document ? (Y/N) ");
     if (ReadYesNo() == 'Y') {
         gRun.AbortRequested = 1;
-        if (PrinterHasOutput()) {
+        if (FollowingPrinterJobs(gSettings)) {
+            // The printer's own job is canceled: no control bytes need reach it.
+            CancelPrinterJob();
+        } else if (PrinterHasOutput()) {
             PrinterWriteControl(kPrinterEsc);
             PrinterWriteControl(kPrinterCancel);
         }
@@ -152,7 +156,15 @@ void ConfirmQuit() {
         CloseWindow();
         return;
     }
-    if (PrinterHasOutput()) {
+    if (FollowingPrinterJobs(gSettings)) {
+        CloseWindow();
+        OpenConfirmWindow("Cancel the jobs sent to the printer ? (Y/N) ");
+        if (ReadYesNo() == 'Y') {
+            CancelPrinterJob();
+        } else {
+            LeavePrinterJobs();
+        }
+    } else if (PrinterHasOutput()) {
         PrinterWriteControl(kPrinterCancel);
         PrinterWrite(kPrinterFormFeed);
         std::string line = kPrinterFormFeed;

@@ -12,6 +12,7 @@
 #include "platform/session.h"
 #include "platform/standard_input.h"
 #include "print/print_loop.h"
+#include "print/printer_job_view.h"
 #include "print/printer_output.h"
 #include "printer/printer_port.h"
 #include "queue/document_queue.h"
@@ -125,18 +126,35 @@ int RunSpooler(int argc, char** argv) {
 void PrintQueuedDocument() {
     gRun.DocumentUnfinished = 1;
     ScanDocument(PollScanKey);
+    // With the sensor on, a printer that reports its jobs is followed on paper: the lines are
+    // handed over first, then the screen shows what the printer does with them.
+    bool follow = FollowingPrinterJobs(gSettings);
+    if (follow) BeginJobPages(gRun.DocumentEncoding);
+    int64_t pagesBefore = gRun.PagesPrinted;
     // All copies of a document form one job on ports that send jobs.
     PrinterBeginDocument(gRun.DocumentName.c_str());
     bool aborted = false;
     do {
         PrintDocumentCopy(PollCommandKey);
+        EndJobPages();
         aborted = aborted || gRun.AbortRequested != 0;
         ClearDocumentStatus();
         DecreaseCopies();
     } while (gSettings.Copies != 0);
     PrinterEndDocument();
+    bool printed = !aborted;
+    if (follow && !aborted && FollowingPrinterJobs(gSettings)) {
+        int sheetsOut = 0;
+        JobEnd end = FollowPrinterJob(gRun, gSettings, PollCommandKey, sheetsOut);
+        if (end != JobEnd::Left) gRun.PagesPrinted = pagesBefore + sheetsOut;
+        aborted = end == JobEnd::Canceled;
+        // A job the printer refused is named at the end, and counts there.
+        printed = end == JobEnd::Completed || end == JobEnd::Left;
+        ClearDocumentStatus();
+    }
     gRun.DocumentUnfinished = 0;
-    ++(aborted ? gRun.DocumentsAborted : gRun.DocumentsPrinted);
+    if (aborted) ++gRun.DocumentsAborted;
+    if (printed) ++gRun.DocumentsPrinted;
     gSettings.Copies = 1;
     gRun.PageMode = kPageModeUnknown;
 }

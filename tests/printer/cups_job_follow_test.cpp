@@ -134,6 +134,34 @@ TEST(CupsJobFollow, QuietRoundsThinOutAndAChangeOrAnAlarmBringsThemBack) {
     EXPECT_EQ(follow.nextPollMs, last + kFollowFastMs);
 }
 
+TEST(CupsJobFollow, AJobBackInTheQueueRaisesTheAlarmUntilItPrintsAgain) {
+    CupsJobFollow follow;
+    StartFollow(follow, 3, 5, 0);
+    ApplyJobReport(follow, Printing(0), 0);
+    CupsJobReport queued = Printing(0);
+    queued.jobState = kIppJobPending;
+    queued.jobReasons = {"resources-are-not-ready"};
+    ApplyJobReport(follow, queued, 500);
+    EXPECT_EQ(follow.alarm, CupsAlarm::Retrying);
+    EXPECT_EQ(std::string(AlarmText(follow.alarm)),
+              "The printer failed; the server will try again.");
+    ApplyJobReport(follow, queued, 1000);
+    EXPECT_EQ(follow.alarm, CupsAlarm::Retrying);
+    ApplyJobReport(follow, Printing(0), 1500);
+    EXPECT_EQ(follow.alarm, CupsAlarm::None);
+}
+
+TEST(CupsJobFollow, ACompletedJobWithAnErrorIsNotOut) {
+    CupsJobFollow follow;
+    StartFollow(follow, 3, 2, 0);
+    CupsJobReport done = Printing(0);
+    done.jobState = kIppJobCompleted;
+    done.jobReasons = {"document-unprintable-error"};
+    ApplyJobReport(follow, done, 0);
+    EXPECT_EQ(follow.phase, JobPhase::Aborted);
+    EXPECT_EQ(follow.sheets, 0);
+}
+
 TEST(CupsJobFollow, CanceledAndAbortedJobsEndWithTheSheetsThatCameOut) {
     for (int state : {kIppJobCanceled, kIppJobAborted}) {
         CupsJobFollow follow;
