@@ -47,7 +47,12 @@ bool OnlyFormFeeds(std::string_view line) {
     return !line.empty() && line.find_first_not_of('\f') == std::string_view::npos;
 }
 
+// While a copy is handed to a printer that reports its jobs, pages left and per cent wait
+// for the printer's word (printer_job_view.h): the hand-over says nothing of the paper.
+bool gFiguresFollowPaper = false;
+
 void ShowPagesLeft(double pagesLeft) {
+    if (gFiguresFollowPaper) return;
     double rounded = RoundHalfAway(pagesLeft);
     WriteStatusField(kPagesLeftField,
                      PadLeft(CountFieldText(static_cast<int64_t>(rounded), 4), 4, ' '));
@@ -168,6 +173,7 @@ void StartCopy() {
     gRun.NextPercentMark = 10;
     gRun.NextBarColumn = 21;
     gRun.PagesLeft = gRun.TotalPages;
+    gFiguresFollowPaper = FollowingPrinterJobs(gSettings);
     ShowPagesLeft(gRun.PagesLeft);
     WriteStatusField(kPrintTimeField, RealFieldText(gRun.PrintTimeEstimate, 8, 1));
     gRun.DocumentPhase = 'B';
@@ -369,8 +375,10 @@ void PrintDocumentCopy(CommandPoll pollCommands) {
             RecordJobPageLine(gRun.PageCounter, display);
             PauseLine(gSettings.LineDelay);
         }
-        ShowPercent(gRun.PercentPrinted);
-        AdvanceProgressBar(gRun.PercentPrinted);
+        if (!gFiguresFollowPaper) {
+            ShowPercent(gRun.PercentPrinted);
+            AdvanceProgressBar(gRun.PercentPrinted);
+        }
         ShowScrollRate();
         FlushScreenIfDue();
     }

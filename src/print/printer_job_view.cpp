@@ -29,6 +29,7 @@ constexpr long long kAlarmRepeatMs = 3000;
 constexpr std::size_t kPageTextLimit = 8u << 20;
 constexpr int kViewRows = 10;
 constexpr std::size_t kReasonWidth = 51;
+constexpr int kCanceledNoticeMs = 1500;
 
 struct JobPages {
     bool recording = false;
@@ -179,6 +180,8 @@ void ShowJobCanceled(int sheetsOut, int totalSheets) {
                        std::to_string(totalSheets) + " sheets came out. * *";
     ScreenWriteCentered(22, 2, 76, 31, Centre(text, 71, ' '));
     WindowScrollUp();
+    // Long enough to be read before the next document or the end of the run.
+    Delay(kCanceledNoticeMs);
 }
 
 JobEnd FollowPrinterJob(RunState& run, Settings& settings, CommandPoll pollCommands,
