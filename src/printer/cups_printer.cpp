@@ -145,6 +145,14 @@ class CupsPrinter : public PrinterPort {
         : destination_(std::move(destination)),
           deviceName_(CupsDeviceName(destination_, destination_.queue)) {
         if (!error.empty()) Fail(std::move(error));
+        // Some of libcups's job calls look the queue up on the default server whatever
+        // connection they are given: the server named here becomes that default.
+        if (!destination_.host.empty()) {
+            bool ipv6 = destination_.host.find(':') != std::string::npos;
+            std::string server = ipv6 ? "[" + destination_.host + "]" : destination_.host;
+            if (destination_.port > 0) server += ":" + std::to_string(destination_.port);
+            cupsSetServer(server.c_str());
+        }
     }
     ~CupsPrinter() override;
 

@@ -2,6 +2,9 @@
 // sheet: pages left counting down with the paper, an empty tray in the middle of a document,
 // cancelling with A and with Q, and queues that cannot print saying why.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -230,6 +233,54 @@ TEST_F(CupsFollowTest, WithoutATerminalAMissingQueueGivesItsTrueReason) {
     EXPECT_NE(result.output.find("The print server has no such printer."), std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("Unable to connect"), std::string::npos) << result.output;
+}
+
+// A TCP port on 127.0.0.1 that nothing listens on just now.
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+TEST_F(CupsFollowTest, AServerElsewhereIsNamedOnScreenAndInTheSummary) {
+    int port = FreePort();
+    ASSERT_GT(port, 0);
+    CupsTestServer remote(port);
+    if (!remote.Running()) GTEST_SKIP() << "a second cupsd cannot start: " << remote.Error();
+    ASSERT_TRUE(remote.AddSlowQueue("far", 200)) << remote.ErrorLog();
+    cwd.Write("TWO.TXT", Pages(2));
+    std::string elsewhereServer = "127.0.0.1:" + std::to_string(port);
+    const struct {
+        std::string printer;
+        std::string cupsServer;
+        std::string named;
+    } cases[] = {
+        {"cups:far", elsewhereServer, "cups:far on " + elsewhereServer},
+        {"cups://" + elsewhereServer + "/far", server.Socket(),
+         "cups://" + elsewhereServer + "/far"},
+    };
+    int jobs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        RunOptions options = Options({"TWO.TXT"}, c.printer);
+        options.env["CUPS_SERVER"] = c.cupsServer;
+        TerminalSession session(QSPOOL_BIN, options);
+        ASSERT_TRUE(session.WaitForText(c.named + ": job")) << DescribeScreen(session);
+        ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+        EXPECT_EQ(session.ExitCode(), 0);
+        EXPECT_NE(session.RawOutput().find("2 pages to " + c.named), std::string::npos)
+            << session.RawOutput();
+        EXPECT_EQ(remote.SheetsOut("far").size(), static_cast<std::size_t>(++jobs));
+    }
 }
 
 }  // namespace

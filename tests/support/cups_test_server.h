@@ -57,7 +57,8 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 class CupsTestServer {
   public:
-    CupsTestServer() { Start(); }
+    // With `tcpPort`, the server also listens on 127.0.0.1:tcpPort, as a server elsewhere does.
+    explicit CupsTestServer(int tcpPort = 0) : tcpPort_(tcpPort) { Start(); }
     ~CupsTestServer() {
         Stop();
         if (!dir_.empty()) {
@@ -364,7 +365,9 @@ class CupsTestServer {
             dir_ + "/fonts.conf",
             pdf_text::FontConfigText({pdf_text::FontFile(pdf_text::kTestMonoFamily)},
                                      dir_ + "/fontcache"));
-        cups_test::WriteWholeFile(dir_ + "/cupsd.conf", "Listen " + Socket() +
+        std::string listenTcp =
+            tcpPort_ > 0 ? "Listen 127.0.0.1:" + std::to_string(tcpPort_) + "\n" : "";
+        cups_test::WriteWholeFile(dir_ + "/cupsd.conf", listenTcp + "Listen " + Socket() +
                                                             "\n"
                                                             "LogLevel warn\n"
                                                             "AccessLogLevel all\n"
@@ -445,6 +448,7 @@ class CupsTestServer {
         return ok;
     }
 
+    int tcpPort_ = 0;
     std::string dir_;
     std::string error_;
     pid_t pid_ = -1;
