@@ -29,6 +29,11 @@ constexpr int kSensorPauseMs = 5;
 constexpr std::size_t kTextMax = 255;
 // How often a printer held by another program is tried again.
 constexpr int kLockRetryMs = 100;
+// A printer-error window that closes by itself: keys looked for this often, the printer asked
+// this often, and the alarm sounded again after this long.
+constexpr int kErrorWindowKeyPollMs = 50;
+constexpr long long kErrorWindowAskMs = 500;
+constexpr long long kErrorWindowAlarmMs = 3000;
 
 // One write of the line and its line end.
 void SendLine(std::string_view line, RunState& run) {
@@ -50,6 +55,25 @@ void ShowOpenFailure() {
     if (failure.empty()) return;
     if (failure.size() > kWidth) failure = failure.substr(0, kWidth - 3) + "...";
     WindowWrite(4, 2, failure);
+}
+
+// The key that answers the printer-error window. A printer that reports its state (a CUPS
+// queue) is asked meanwhile, and once it is ready the window takes that as ESC; 0 when the
+// alarm is due again with neither.
+uint8_t ErrorWindowKey() {
+    if (!PrinterFollowsJobs()) return ReadCommandKey();
+    long long start = MonotonicMs();
+    long long askedAt = start;
+    while (MonotonicMs() - start < kErrorWindowAlarmMs) {
+        if (KeyPressed() || KeyInputEnded()) return ReadCommandKey();
+        Delay(kErrorWindowKeyPollMs);
+        if (MonotonicMs() - askedAt >= kErrorWindowAskMs) {
+            askedAt = MonotonicMs();
+            if (PrinterReady(0)) return kKeyEsc;
+            ShowOpenFailure();  // the reason may have changed
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -138,7 +162,7 @@ void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settin
     ShowOpenFailure();
     for (bool chosen = false; !chosen;) {
         Siren(350, 340, 15, 20, 3, 75);
-        uint8_t key = ReadCommandKey();
+        uint8_t key = ErrorWindowKey();
         // With no one left to choose, the printer counts as failed.
         if (KeyInputEnded()) FailPrinterWrite();
         switch (key) {

@@ -208,21 +208,30 @@ TEST_F(CupsFollowTest, AQueueThatCannotPrintSaysWhy) {
     ASSERT_TRUE(server.Tool({"cupsdisable", "stopped"}));
     ASSERT_TRUE(server.AddSlowQueue("rejecting", 300));
     ASSERT_TRUE(server.Tool({"cupsreject", "rejecting"}));
+    // Put right on the server, the window closes by itself and the document prints.
     const struct {
         const char* queue;
         const char* reason;
+        const char* fix;
     } cases[] = {
-        {"slwo", "The print server has no such printer."},
-        {"stopped", "The printer is stopped."},
-        {"rejecting", "The printer is not accepting jobs."},
+        {"slwo", "The print server has no such printer.", nullptr},
+        {"stopped", "The printer is stopped.", "cupsenable"},
+        {"rejecting", "The printer is not accepting jobs.", "cupsaccept"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.queue);
         TerminalSession session(QSPOOL_BIN, Options({"ONE.TXT"}, std::string("cups:") + c.queue));
         ASSERT_TRUE(session.WaitForText("Printer ERROR")) << DescribeScreen(session);
         EXPECT_TRUE(session.WaitForText(c.reason, 2000)) << DescribeScreen(session);
-        session.SendText("o");  // output to the screen only: the run ends
+        if (c.fix == nullptr) {
+            session.SendText("o");  // output to the screen only: the run ends
+            ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+            continue;
+        }
+        ASSERT_TRUE(server.Tool({c.fix, c.queue}));
         ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
+        EXPECT_EQ(session.ExitCode(), 0);
+        EXPECT_EQ(server.SheetsOut(c.queue), std::vector<int>{1});
     }
 }
 
