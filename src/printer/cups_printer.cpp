@@ -172,7 +172,7 @@ class CupsPrinter : public PrinterPort {
     bool JobProgress(PrinterJobProgress& progress) override;
     bool CancelJob() override;
     void LeaveJobs() override;
-    std::vector<std::string> LeftJobs() const override { return left_; }
+    std::vector<LeftJob> LeftJobs() const override { return left_; }
     std::string OpenFailure() const override { return failed_ ? std::string() : notReady_; }
 
   private:
@@ -238,7 +238,7 @@ class CupsPrinter : public PrinterPort {
     bool queueMissing_ = false;
     std::string stateMessage_;       // the queue's printer-state-message at the last query
     std::string notReady_;           // why the queue is not ready, in plain words; empty when it is
-    std::vector<std::string> left_;  // jobs left to print at the user's word
+    std::vector<LeftJob> left_;      // jobs left to print at the user's word
     bool leaveJobs_ = false;         // and so is every job from now on
     bool documentCanceled_ = false;  // the document's bytes go nowhere until the next
 };
@@ -509,7 +509,7 @@ void CupsPrinter::EndDocument() {
             Fail(CupsErrorText(jobHttp_));
         } else {
             if (leaveJobs_) {
-                left_.push_back(LeftJobText({jobId_, title_}));
+                left_.push_back({jobId_, LeftJobText({jobId_, title_})});
             } else {
                 watched_.push_back({jobId_, title_});
             }
@@ -722,7 +722,7 @@ void CupsPrinter::LeaveJobs() {
     if (follow_.jobId == 0 || JobEnded(follow_)) return;
     for (auto job = watched_.begin(); job != watched_.end(); ++job) {
         if (job->id != follow_.jobId) continue;
-        left_.push_back(LeftJobText(*job));
+        left_.push_back({job->id, LeftJobText(*job)});
         watched_.erase(job);
         break;
     }

@@ -179,6 +179,7 @@ void ClosePrinterPort() {
 namespace {
 
 int gRefusedJobs = 0;
+std::string gLeftJobIds;
 
 // After the terminal is restored: waits a bounded time for the printer's jobs to be taken,
 // reports each refused one on standard error, and releases the port. False when any was
@@ -204,9 +205,11 @@ bool ConfirmPrinterJobs() {
         std::string line = "qspool: " + text + "\n";
         WriteStderr(line.data(), line.size());
     }
-    for (const std::string& text : port.LeftJobs()) {
-        std::string line = "qspool: " + text + "\n";
+    for (const PrinterPort::LeftJob& job : port.LeftJobs()) {
+        std::string line = "qspool: " + job.text + "\n";
         WriteStderr(line.data(), line.size());
+        if (!gLeftJobIds.empty()) gLeftJobIds += ", ";
+        gLeftJobIds += std::to_string(job.id);
     }
     gRefusedJobs = static_cast<int>(refused.size());
     delete gOpened;
@@ -248,6 +251,10 @@ void RegisterPrinterHooks() {
 
 int RefusedPrinterJobs() {
     return gRefusedJobs;
+}
+
+std::string LeftPrinterJobIds() {
+    return gLeftJobIds;
 }
 
 bool PrinterFollowsJobs() {

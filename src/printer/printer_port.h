@@ -74,7 +74,11 @@ class PrinterPort {
     virtual bool JobProgress(PrinterJobProgress& /*progress*/) { return false; }
     virtual bool CancelJob() { return false; }
     virtual void LeaveJobs() {}
-    virtual std::vector<std::string> LeftJobs() const { return {}; }
+    struct LeftJob {
+        int id = 0;
+        std::string text;  // the document, the printer and the job, for standard error
+    };
+    virtual std::vector<LeftJob> LeftJobs() const { return {}; }
     // Holds the printer for this program alone; false while another program holds it.
     virtual bool TryLock() { return true; }
     virtual void Unlock() {}
@@ -133,6 +137,8 @@ void ClosePrinterPort();
 std::string PrinterDeviceName();
 // The jobs the printer refused, known once the end of the run has followed them.
 int RefusedPrinterJobs();
+// The ids of the jobs left to print at the user's word ("12, 13"), known at the same time.
+std::string LeftPrinterJobIds();
 // The last document's job on a printer that reports it (PrinterPort::JobProgress and the rest).
 bool PrinterFollowsJobs();
 bool PrinterJobProgressNow(PrinterJobProgress& progress);

@@ -16,12 +16,12 @@ std::string Count(int64_t n, std::string_view one, std::string_view many) {
 }
 
 void WriteSummary() {
-    StdoutWriteLine(RunSummaryLine(gDevice, RefusedPrinterJobs()));
+    StdoutWriteLine(RunSummaryLine(gDevice, RefusedPrinterJobs(), LeftPrinterJobIds()));
 }
 
 }  // namespace
 
-std::string RunSummaryLine(std::string_view device, int refused) {
+std::string RunSummaryLine(std::string_view device, int refused, std::string_view leftJobIds) {
     std::string line = "qspool: " + Count(gRun.DocumentsPrinted, "document", "documents");
     if (gRun.PagesPrinted == 0 && gSettings.OutputToPrinter == 0) {
         line += " shown on the screen only, nothing printed";
@@ -40,6 +40,12 @@ std::string RunSummaryLine(std::string_view device, int refused) {
     if (notPrinted > 0) line += "; " + std::to_string(notPrinted) + " not printed";
     // Sent, but the printer would not take them: each is named on standard error.
     if (refused > 0) line += "; " + std::to_string(refused) + " refused by the printer";
+    // Left to print at the user's word when quitting: still queued on the printer.
+    if (!leftJobIds.empty()) {
+        bool several = leftJobIds.find(',') != std::string_view::npos;
+        line += std::string(several ? "; jobs " : "; job ") + std::string(leftJobIds) +
+                (several ? " stay" : " stays") + " queued on the printer";
+    }
     return line;
 }
 

@@ -198,6 +198,8 @@ TEST_F(CupsFollowTest, QuitLeavingTheJobsNamesThemAndDoesNotWait) {
     EXPECT_NE(session.RawOutput().find("MANY.TXT: left to print on cups:slow (job 1 stays queued)"),
               std::string::npos)
         << session.RawOutput();
+    EXPECT_NE(session.RawOutput().find("job 1 stays queued on the printer"), std::string::npos)
+        << session.RawOutput();
     EXPECT_FALSE(NoJobsLeft());
     server.Tool({"cancel", "-a", "slow"});
 }

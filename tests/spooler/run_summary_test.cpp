@@ -50,4 +50,17 @@ TEST(RunSummaryTest, NamesTheJobsThePrinterRefused) {
               "qspool: 2 documents, 2 pages to cups:office; 1 refused by the printer");
 }
 
+TEST(RunSummaryTest, NamesTheJobsLeftQueuedOnThePrinter) {
+    SetDefaults();
+    gRun.DocumentsPrinted = 1;
+    gRun.PagesPrinted = 3;
+    gRun.DocumentUnfinished = 1;
+    EXPECT_EQ(RunSummaryLine("cups:office", 0, "7"),
+              "qspool: 1 document, 3 pages to cups:office; 1 not printed; job 7 stays queued on "
+              "the printer");
+    EXPECT_EQ(RunSummaryLine("cups:office", 0, "7, 8"),
+              "qspool: 1 document, 3 pages to cups:office; 1 not printed; jobs 7, 8 stay queued "
+              "on the printer");
+}
+
 }  // namespace
