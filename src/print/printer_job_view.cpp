@@ -12,8 +12,10 @@
 #include "common/screen_layout.h"
 #include "common/text.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
+#include "platform/terminal.h"
 #include "platform/waits.h"
 #include "print/printer_output.h"
 #include "printer/printer_port.h"
@@ -122,8 +124,11 @@ AlarmOutcome JobAlarmWindow(PrinterJobProgress& progress, Settings& settings) {
             Siren(350, 340, 15, 20, 3, 75);
             sirenAt = MonotonicMs();
         }
-        if (KeyPressed()) {
+        // Without a terminal the keys come from standard input, whose end decides.
+        if (KeyPressed() || !TerminalActive()) {
             uint8_t key = ReadCommandKey();
+            // No one to put the printer right: the run ends with the printer's reason.
+            if (KeyInputEnded()) FailPrinterWrite();
             if (key == 'O') {
                 settings.OutputToPrinter = 0;
                 WriteStatusField(kOutputField, "Screen ");
@@ -137,9 +142,6 @@ AlarmOutcome JobAlarmWindow(PrinterJobProgress& progress, Settings& settings) {
                 return AlarmOutcome::Sensor;
             }
             // ESC with the printer still not ready keeps the window, as it does for a line.
-        } else if (KeyInputEnded()) {
-            // No one to put the printer right: the run ends with the printer's reason.
-            FailPrinterWrite();
         }
         Delay(kViewStepMs);
         if (!PrinterJobProgressNow(progress) || progress.alarm.empty() || progress.ended) break;
@@ -194,6 +196,13 @@ JobEnd FollowPrinterJob(RunState& run, Settings& settings, CommandPoll pollComma
     WriteStatusField(kProgressBarField, std::string("[     ") + glyph::kVertical + "     ]");
     WindowClear();
     ShowViewTitle(PrinterDeviceName() + ": job " + std::to_string(progress.jobId));
+    // With no screen to watch, one line says what the run waits for.
+    if (!TerminalActive()) {
+        StderrWriteLine("qspool: " + run.DocumentName + ": waiting for " + PrinterDeviceName() +
+                        " to print job " + std::to_string(progress.jobId) + " (" +
+                        std::to_string(progress.totalSheets) +
+                        (progress.totalSheets == 1 ? " sheet)" : " sheets)"));
+    }
     ShownPage shown;
     JobEnd end = JobEnd::Completed;
     for (;;) {

@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
 #include "platform/speaker.h"
+#include "platform/terminal.h"
 #include "platform/waits.h"
 #include "printer/printer_port.h"
 #include "settings/settings.h"
@@ -61,7 +62,8 @@ void ShowOpenFailure() {
 // queue) is asked meanwhile, and once it is ready the window takes that as ESC; 0 when the
 // alarm is due again with neither.
 uint8_t ErrorWindowKey() {
-    if (!PrinterFollowsJobs()) return ReadCommandKey();
+    // Without a terminal the keys come from standard input, whose end decides.
+    if (!PrinterFollowsJobs() || !TerminalActive()) return ReadCommandKey();
     long long start = MonotonicMs();
     long long askedAt = start;
     while (MonotonicMs() - start < kErrorWindowAlarmMs) {

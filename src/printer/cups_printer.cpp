@@ -692,6 +692,11 @@ bool CupsPrinter::JobProgress(PrinterJobProgress& progress) {
     if (follow_.alarm != CupsAlarm::None) {
         progress.alarm = AlarmText(follow_.alarm);
         progress.message = follow_.message;
+        // Also the reason of a run that ends for it.
+        if (!failed_) {
+            reason_ = progress.alarm;
+            if (!progress.message.empty()) reason_ += " " + progress.message;
+        }
     }
     return true;
 }

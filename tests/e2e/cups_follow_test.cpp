@@ -237,6 +237,18 @@ TEST_F(CupsFollowTest, AQueueThatCannotPrintSaysWhy) {
     }
 }
 
+TEST_F(CupsFollowTest, WithoutATerminalOneLineSaysWhatTheRunWaitsFor) {
+    cwd.Write("TWO.TXT", Pages(2));
+    RunOptions options = Options({"TWO.TXT"}, "cups:slow");
+    options.separateErrors = true;
+    ConsoleResult result = RunConsoleProgram(QSPOOL_BIN, options);
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+    EXPECT_EQ(result.errors, "qspool: TWO.TXT: waiting for cups:slow to print job 1 (2 sheets)\n");
+    EXPECT_NE(result.output.find("qspool: 1 document, 2 pages to cups:slow"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(server.SheetsOut("slow"), std::vector<int>{2});
+}
+
 TEST_F(CupsFollowTest, WithoutATerminalAMissingQueueGivesItsTrueReason) {
     cwd.Write("ONE.TXT", Pages(1));
     ConsoleResult result = RunConsoleProgram(QSPOOL_BIN, Options({"ONE.TXT"}, "cups:slwo"));
