@@ -495,6 +495,7 @@ void CupsPrinter::BeginDocument(const char* title) {
     formFeeds_ = 0;
     sheetStarted_ = false;
     documentCanceled_ = false;
+    follow_ = CupsJobFollow{};  // a document that makes no job has none to follow
     title_ = (title != nullptr && *title != '\0') ? title : "qspool";
     inDocument_ = true;
     FollowJobs();
