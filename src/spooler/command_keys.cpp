@@ -50,6 +50,13 @@ bool PrinterHasOutput() {
     return gRun.OutputLines > 0 && gSettings.OutputToPrinter && TryLockPrinter();
 }
 
+// A copy being handed over, or a job the printer has not finished.
+bool PrinterJobsSent() {
+    PrinterJobProgress progress;
+    bool handing = gRun.DocumentPhase == 'B' && gRun.OutputLines > 0;
+    return handing || (PrinterJobProgressNow(progress) && !progress.ended);
+}
+
 }  // namespace
 
 void PollScanKey() {
@@ -157,12 +164,15 @@ void ConfirmQuit() {
         return;
     }
     if (FollowingPrinterJobs(gSettings)) {
-        CloseWindow();
-        OpenConfirmWindow("Cancel the jobs sent to the printer ? (Y/N) ");
-        if (ReadYesNo() == 'Y') {
-            CancelPrinterJob();
-        } else {
-            LeavePrinterJobs();
+        // The printer's jobs are cancelled or left; no control bytes need reach it.
+        if (PrinterJobsSent()) {
+            CloseWindow();
+            OpenConfirmWindow("Cancel the jobs sent to the printer ? (Y/N) ");
+            if (ReadYesNo() == 'Y') {
+                CancelPrinterJob();
+            } else {
+                LeavePrinterJobs();
+            }
         }
     } else if (PrinterHasOutput()) {
         PrinterWriteControl(kPrinterCancel);
