@@ -76,6 +76,27 @@ def make_document(path, megabytes, form_feed_every=0, seed=1):
             f.write("\n".join(chunk) + "\n")
 
 
+def make_short_prose(path, megabytes, seed=2):
+    """Short prose lines: 6 to 16 words ending in a full stop, 55 bytes on average, LF ends."""
+    if os.path.exists(path) and os.path.getsize(path) >= megabytes * 1_000_000:
+        return
+    rng = random.Random(seed)
+    target = megabytes * 1_000_000
+    size = 0
+    with open(path, "w", encoding="ascii", newline="\n") as f:
+        chunk = []
+        while size < target:
+            line = " ".join(rng.choice(WORDS) for _ in range(rng.randint(6, 16))) + "."
+            line = line[0].upper() + line[1:]
+            chunk.append(line)
+            size += len(line) + 1
+            if len(chunk) >= 8192:
+                f.write("\n".join(chunk) + "\n")
+                chunk = []
+        if chunk:
+            f.write("\n".join(chunk) + "\n")
+
+
 def write_config(directory, sensor=True):
     """A QSCONFIG.CFG so that qspool does not pause for a missing one.
 
@@ -192,6 +213,40 @@ def throughput(runs, sizes):
     print(f"\nqspool times exclude the fixed {COPY_PAUSE_S * 1000:.0f} ms pause after each copy; "
           "the screen runs live in a pseudo-terminal whose output is drained; page numbers on. "
           "Ratios are medians of the per-run ratios.")
+
+
+def short_lines(runs, sizes=(50, 200)):
+    """The speed goal's shape: short prose lines, default configuration, beside pr and cat."""
+    print("\n## Short prose lines (wall seconds, min / median / max over %d runs)\n" % runs)
+    print("| document | qspool | pr -l 63 | cat | qspool MB/s | qspool/pr | qspool/cat |")
+    print("|---|---|---|---|---|---|---|")
+    work = work_dir(True)
+    for mb in sizes:
+        name = f"short{mb}mb.txt"
+        doc = os.path.join(OUT, name)
+        make_short_prose(doc, mb)
+        q, p, c = [], [], []
+        for _ in range(runs):
+            printer = os.path.join(work, "printer.out")
+            if os.path.exists(printer):
+                os.remove(printer)
+            wall, _, code = run_in_pty([QSPOOL, doc], base_env(printer), work)
+            if code != 0:
+                sys.exit(f"qspool ended with {code} on {name}")
+            q.append(wall - COPY_PAUSE_S)
+            wall, _, _ = run_plain(["pr", "-l", "63", "-h", "TITLE", doc],
+                                   os.path.join(work, "pr.out"), work)
+            p.append(wall)
+            wall, _, _ = run_plain(["cat", doc], os.path.join(work, "cat.out"), work)
+            c.append(wall)
+        size_mb = os.path.getsize(doc) / 1e6
+        ratio = lambda a, b: statistics.median([x / y for x, y in zip(a, b)])
+        print(f"| {name} ({size_mb:.0f} MB, {size_mb * 1e6 / count_lines(doc):.0f} bytes a line) | "
+              f"{fmt_triple(q)} | {fmt_triple(p)} | {fmt_triple(c)} | "
+              f"{size_mb / statistics.median(q):.0f} | {ratio(q, p):.2f} | {ratio(q, c):.1f} |")
+    print(f"\nDefault configuration (sensor on, page numbers on), screen live; qspool times "
+          f"exclude the {COPY_PAUSE_S * 1000:.0f} ms pause after the copy. Ratios are medians of "
+          "the per-run ratios.")
 
 
 def pdf_pages(runs, mb):
@@ -474,7 +529,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="1 and 20 MB only, 3 runs")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--only",
-                        choices=["throughput", "cost", "syscalls", "footprint", "startup", "pdf"])
+                        choices=["throughput", "short", "cost", "syscalls", "footprint", "startup", "pdf"])
     args = parser.parse_args()
     if not os.path.exists(QSPOOL):
         sys.exit(f"{QSPOOL} not found: build first (cmake -S . -B build && cmake --build build)")
@@ -484,6 +539,8 @@ def main():
     print(f"# qspool benchmarks ({os.uname().machine}, {os.cpu_count()} cores)")
     if args.only in (None, "throughput"):
         throughput(runs, sizes)
+    if args.only in (None, "short"):
+        short_lines(runs, (50,) if args.quick else (50, 200))
     if args.only in (None, "cost"):
         cost_per_line()
     if args.only in (None, "syscalls"):

@@ -1,34 +1,35 @@
-// Key input for the windows: one key as one code, command keys and the Yes/No answer.
+// Key input for the windows: one key whole, command keys and the Yes/No answer.
 #include "common/key_input.h"
 
 #include "platform/keyboard.h"
 
-uint8_t ReadKeyCode() {
-    uint8_t code = ReadKey();
-    if (code == 0 && KeyPressed()) return static_cast<uint8_t>(128 + ReadKey());
-    return code;
+Key ReadKeyCode() {
+    for (;;) {
+        Key key = ReadKeyAndChar().Code;
+        if (key.Kind != KeyKind::None) return key;
+    }
 }
 
 TypedKey ReadTypedKey() {
-    TypedKey key;
-    key.Code = ReadKeyAndChar(key.Char);
-    if (key.Code == 0) {
-        key.Char = 0;
-        if (KeyPressed()) key.Code = 128 + ReadKey();
+    return ReadKeyAndChar();
+}
+
+Key CommandKey(Key key) {
+    if (key.Kind == KeyKind::Character && key.Code >= 'a' && key.Code <= 'z') {
+        key.Code = static_cast<uint8_t>(key.Code - 'a' + 'A');
     }
     return key;
 }
 
-uint8_t ReadCommandKey() {
-    uint8_t code = ReadKeyCode();
-    if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - 'a' + 'A');
-    return code;
+Key ReadCommandKey() {
+    return CommandKey(ReadKeyCode());
 }
 
 char ReadYesNo() {
     for (;;) {
-        uint8_t key = ReadCommandKey();
-        if (key == 'Y' || key == 'N') return static_cast<char>(key);
+        Key key = ReadCommandKey();
+        if (key == CharacterKey('Y')) return 'Y';
+        if (key == CharacterKey('N')) return 'N';
         if (KeyInputEnded()) return 'N';  // no one left to answer: change nothing
     }
 }

@@ -1,29 +1,18 @@
-// Key input for the windows: one key as one code, command keys and the Yes/No answer.
+// Key input for the windows: one key whole, command keys and the Yes/No answer.
 #pragma once
 
-#include <cstdint>
+#include "platform/key.h"
 
-// An extended key as one code: 128 + its scan code.
-inline constexpr uint8_t kCommandF1 = 128 + 59;
-inline constexpr uint8_t kCommandUp = 128 + 72;
-inline constexpr uint8_t kCommandPgUp = 128 + 73;
-inline constexpr uint8_t kCommandDown = 128 + 80;
-inline constexpr uint8_t kCommandPgDn = 128 + 81;
-// Ctrl-C and Ctrl-Z as they arrive from a raw terminal.
-inline constexpr uint8_t kCommandCtrlC = 3;
-inline constexpr uint8_t kCommandCtrlZ = 26;
-
-// One key as one code, as typed: an extended key as 128 + its scan code.
-uint8_t ReadKeyCode();
-// One key with the character it types: an extended key as 128 + its scan code and no
-// character; a typed character without a code-page-437 byte as kNoPcCode.
-struct TypedKey {
-    int Code = 0;
-    char32_t Char = 0;  // 0 when the key types none (control keys, Enter, arrows, F-keys)
-};
+// One key whole: a special key as one Key, not its two PC codes. Typed characters that code
+// page 437 lacks are passed over.
+Key ReadKeyCode();
+// One key whole with the character it types; a typed character without a code-page-437 byte
+// comes as Kind None with its Char.
 TypedKey ReadTypedKey();
+// A key as the command tables name it: the letters a-z upper-cased, every other key as it is.
+Key CommandKey(Key key);
 // ReadKeyCode with the letters a-z upper-cased.
-uint8_t ReadCommandKey();
+Key ReadCommandKey();
 // The answer to a (Y/N) question: keys are read until one is Y or N in either case; N once
 // input has ended for good.
 char ReadYesNo();

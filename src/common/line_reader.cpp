@@ -33,6 +33,16 @@ uint16_t ReaderFill(LineReader& reader) {
     if (reader.BufferBytes == 0) return kReaderEndOfFile;
     reader.Position = 0;
     reader.Unread = reader.BufferBytes;
+    // One search of the block for each kind spares a search of every line of it.
+    uint8_t holds = 0;
+    if (std::memchr(reader.Buffer, kCr, reader.BufferBytes) != nullptr) holds |= kHoldsCr;
+    if (std::memchr(reader.Buffer, '\f', reader.BufferBytes) != nullptr) holds |= kHoldsFormFeed;
+    if (std::memchr(reader.Buffer, '\t', reader.BufferBytes) != nullptr) holds |= kHoldsTab;
+    reader.Holds = static_cast<uint8_t>(holds | reader.BlockHolds);
+    reader.BlockHolds = holds;
+    if (reader.Check != nullptr) {
+        CheckEncoding(*reader.Check, std::string_view(reader.Buffer, reader.BufferBytes));
+    }
     return kReaderDone;
 }
 
@@ -77,9 +87,10 @@ bool TakeWholeLine(LineReader& reader, std::string_view& line) {
     const void* lf = std::memchr(data, kLf, window);
     if (lf == nullptr) return false;
     auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-    if (std::memchr(data, kCr, end) != nullptr) return false;
+    if ((reader.Holds & kHoldsCr) != 0 && std::memchr(data, kCr, end) != nullptr) return false;
     line = std::string_view(data, end);
     Consume(reader, static_cast<uint16_t>(end + 1));
+    reader.LineCut = false;
     return true;
 }
 
@@ -107,12 +118,16 @@ uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
     std::size_t chars = 0;  // characters in the line so far (UTF-8)
     for (;;) {
         if (reader.Unread == 0) {
+            uint8_t held = reader.Holds;
             uint16_t code = ReaderFill(reader);
             if (code != kReaderDone) {
                 if (!started) return code;
                 reader.Unread = 0;
+                reader.LineCut = false;
                 return kReaderDone;  // the last line, without a line end
             }
+            // A line longer than a block keeps what every block of it held.
+            if (started) reader.Holds |= held;
         }
         const char* data = reader.Buffer + reader.Position;
         if (reader.LfPending) {
@@ -136,12 +151,14 @@ uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
                 // A full line with more to come: the rest is the next line, nothing is dropped.
                 line.append(data, cut);
                 Consume(reader, static_cast<uint16_t>(cut));
+                reader.LineCut = true;
                 return kReaderDone;
             }
             line.append(data, end);
             if (end < reader.Unread) {
                 reader.LfPending = static_cast<uint8_t>(data[end]) == kCr;
                 Consume(reader, static_cast<uint16_t>(end + 1));
+                reader.LineCut = false;
                 return kReaderDone;
             }
             Consume(reader, static_cast<uint16_t>(end));
@@ -159,12 +176,14 @@ uint16_t ReaderReadLine(LineReader& reader, std::string& line) {
             line.append(data, end);
             reader.LfPending = cr != nullptr;
             Consume(reader, static_cast<uint16_t>(end + 1));
+            reader.LineCut = false;
             return kReaderDone;
         }
         if (window == room + 1) {
             // A full line with more to come: the rest is the next line, nothing is dropped.
             line.append(data, room);
             Consume(reader, static_cast<uint16_t>(room));
+            reader.LineCut = true;
             return kReaderDone;
         }
         line.append(data, window);

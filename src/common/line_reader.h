@@ -5,12 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "common/encoding_check.h"
 #include "platform/kit/cp437.h"
 
 // Result codes: 0 done, kReaderEndOfFile, 12 buffer size 0, 100 seek past the data, 200 seek
 // on a closed reader, anything else a DOS error code of the failed open, read or seek.
 inline constexpr uint16_t kReaderDone = 0;
 inline constexpr uint16_t kReaderEndOfFile = 65535;
+
+// What ReaderFill found in the block in the buffer and the one before it (a line lies in at most
+// two): a line read while a bit is clear holds no byte of that kind, and need not be searched.
+inline constexpr uint8_t kHoldsCr = 1;
+inline constexpr uint8_t kHoldsFormFeed = 2;
+inline constexpr uint8_t kHoldsTab = 4;
 
 // All zero when not open (BufferSize 0). The caller owns the record and the buffer.
 struct LineReader {
@@ -26,6 +33,13 @@ struct LineReader {
     uint64_t Limit = UINT64_MAX;  // the file ends here for the reader, however long it grows
     // How lines are measured; set after ReaderOpen. UTF-8 lines hold up to 255 characters.
     TextEncoding Encoding = TextEncoding::Cp437;
+    // The last line was cut at its full length and goes on in the next; false when it ended at
+    // a line end or at the end of the file.
+    bool LineCut = false;
+    uint8_t Holds = kHoldsCr | kHoldsFormFeed | kHoldsTab;  // nothing read yet: anything
+    uint8_t BlockHolds = 0;                                 // the block in the buffer alone
+    // When set, every block read is checked here as it comes: each byte once, whatever the lines.
+    EncodingCheck* Check = nullptr;
 };
 
 inline constexpr uint16_t kLineMax = 255;

@@ -37,7 +37,7 @@ std::string TwoDigits(int v) {
 
 std::string PadRight(std::string_view s, int n, char fill, TextEncoding encoding) {
     std::size_t w = Width(n);
-    if (encoding == TextEncoding::Cp437) {
+    if (SingleByteEncoding(encoding)) {
         std::string t(s.substr(0, w));
         t.resize(w, fill);
         return t;
@@ -60,7 +60,7 @@ std::string Centre(std::string_view s, int n, char fill, TextEncoding encoding) 
     std::size_t w = Width(n);
     auto columns = static_cast<std::size_t>(TextColumns(s, encoding));
     if (columns > w) {
-        if (encoding == TextEncoding::Cp437) return std::string(s.substr((s.size() - w) / 2, w));
+        if (SingleByteEncoding(encoding)) return std::string(s.substr((s.size() - w) / 2, w));
         // Drop whole characters from the left until the middle begins; a wide character cut
         // there leaves a fill column.
         std::size_t skip = (columns - w) / 2;

@@ -7,14 +7,14 @@
 #include "common/encoding_check.h"
 
 std::size_t CharCount(std::string_view s, TextEncoding encoding) {
-    if (encoding == TextEncoding::Cp437) return s.size();
+    if (SingleByteEncoding(encoding)) return s.size();
     std::size_t n = 0;
     for (char c : s) n += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
     return n;
 }
 
 std::size_t CutAtChars(std::string_view s, std::size_t n, TextEncoding encoding) {
-    if (encoding == TextEncoding::Cp437) return s.size() < n ? s.size() : n;
+    if (SingleByteEncoding(encoding)) return s.size() < n ? s.size() : n;
     std::size_t chars = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80 && chars++ == n) return i;
@@ -25,17 +25,18 @@ std::size_t CutAtChars(std::string_view s, std::size_t n, TextEncoding encoding)
 std::string RecodeText(std::string_view s, TextEncoding from, TextEncoding to) {
     if (from == to) return std::string(s);
     std::string out;
-    if (from == TextEncoding::Cp437) {
-        for (char c : s) AppendUtf8(out, kCp437ToUnicode[static_cast<uint8_t>(c)]);
-        return out;
-    }
     const char* p = s.data();
     const char* end = p + s.size();
     while (p < end) {
-        int step;
-        char32_t cp = DecodeUtf8(p, end, step);
+        int step = 1;
+        char32_t cp = SingleByteEncoding(from) ? ByteCharacters(from)[static_cast<uint8_t>(*p)]
+                                               : DecodeUtf8(p, end, step);
         p += step;
-        int byte = UnicodeToCp437(cp);
+        if (to == TextEncoding::Utf8) {
+            AppendUtf8(out, cp);
+            continue;
+        }
+        int byte = UnicodeToByte(cp, to);
         out += byte < 0 ? '?' : static_cast<char>(byte);
     }
     return out;
@@ -48,8 +49,8 @@ TextEncoding NameEncoding(std::string_view name) {
 }
 
 std::size_t CutAtColumns(std::string_view s, int columns, TextEncoding encoding) {
-    if (columns <= 0 && encoding == TextEncoding::Cp437) return 0;
-    if (encoding == TextEncoding::Cp437) {
+    if (columns <= 0 && SingleByteEncoding(encoding)) return 0;
+    if (SingleByteEncoding(encoding)) {
         return s.size() < static_cast<std::size_t>(columns) ? s.size()
                                                             : static_cast<std::size_t>(columns);
     }

@@ -1,7 +1,6 @@
-// Terminal input bytes to PC key codes: escape sequences, UTF-8 characters and control keys.
+// Terminal input bytes to keys: escape sequences, UTF-8 characters and control keys.
 #include "platform/key_decoder.h"
 
-#include "platform/keyboard.h"
 #include "platform/kit/cp437.h"
 
 namespace {
@@ -14,7 +13,7 @@ constexpr uint8_t kScanF12 = 134;
 // Accept them all.
 struct Sequence {
     std::string_view text;
-    uint8_t scan;  // 0: the plain key Enter
+    uint8_t scan;  // 0: the key Enter
 };
 constexpr Sequence kSequences[] = {
     {"\x1b[A", kScanUp},
@@ -66,22 +65,21 @@ constexpr Sequence kSequences[] = {
     {"\x1bOs", kScanPgDn},
 };
 
-DecodedKey Plain(std::size_t used, int code) {
-    DecodedKey key;
-    key.used = used;
-    if (code > 0) {
-        key.count = 1;
-        key.codes[0] = static_cast<uint8_t>(code);
-    }
-    return key;
+DecodedKey Decoded(std::size_t used, TypedKey key) {
+    DecodedKey decoded;
+    decoded.used = used;
+    decoded.key = key;
+    return decoded;
 }
 
-DecodedKey Extended(std::size_t used, uint8_t scan) {
-    DecodedKey key;
-    key.used = used;
-    key.count = 2;
-    key.codes[1] = scan;
-    return key;
+// A key that types no character: a control or special key.
+DecodedKey Untyped(std::size_t used, Key key) {
+    return Decoded(used, TypedKey{key, 0});
+}
+
+// Bytes taken that give no key.
+DecodedKey Nothing(std::size_t used) {
+    return Decoded(used, TypedKey{});
 }
 
 // The length of the escape sequence at the front, 0 while it is unfinished, or -1 when the
@@ -106,30 +104,32 @@ int EscapeLength(std::string_view bytes) {
 
 DecodedKey DecodeEscape(std::string_view bytes, bool final) {
     int length = EscapeLength(bytes);
-    if (length < 0) return Plain(1, kKeyEsc);
-    if (length == 0) return final ? Plain(1, kKeyEsc) : DecodedKey{};
+    if (length < 0) return Untyped(1, kKeyEsc);
+    if (length == 0) return final ? Untyped(1, kKeyEsc) : DecodedKey{};
     std::string_view sequence = bytes.substr(0, static_cast<std::size_t>(length));
     for (const Sequence& s : kSequences) {
         if (s.text != sequence) continue;
-        return s.scan == 0 ? Plain(sequence.size(), kKeyEnter) : Extended(sequence.size(), s.scan);
+        return Untyped(sequence.size(), s.scan == 0 ? kKeyEnter : SpecialKey(s.scan));
     }
-    return Plain(sequence.size(), 0);  // a sequence with no PC key (Shift-F1, Ctrl-Up, ...)
+    return Nothing(sequence.size());  // a sequence with no PC key (Shift-F1, Ctrl-Up, ...)
 }
 
 DecodedKey DecodeUtf8(std::string_view bytes, bool final) {
     auto lead = static_cast<unsigned char>(bytes[0]);
     std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     char32_t cp = lead & (lead >= 0xF0 ? 0x07 : lead >= 0xE0 ? 0x0F : 0x1F);
-    if (lead < 0xC2 || lead > 0xF4) return Plain(1, 0);  // not a lead byte
+    if (lead < 0xC2 || lead > 0xF4) return Nothing(1);  // not a lead byte
     for (std::size_t i = 1; i < length; ++i) {
-        if (i >= bytes.size()) return final ? Plain(1, 0) : DecodedKey{};
+        if (i >= bytes.size()) return final ? Nothing(1) : DecodedKey{};
         auto c = static_cast<unsigned char>(bytes[i]);
-        if ((c & 0xC0) != 0x80) return Plain(i, 0);  // cut short: drop what came
+        if ((c & 0xC0) != 0x80) return Nothing(i);  // cut short: drop what came
         cp = (cp << 6) | (c & 0x3F);
     }
-    DecodedKey key = Plain(length, UnicodeToCp437(cp));
-    key.typed = cp;
-    return key;
+    // A character, whatever its byte: the glyphs of code page 437's control codes (♥ is 3,
+    // ← is 27) are typed, and never taken for Ctrl-C or Esc.
+    int code = UnicodeToCp437(cp);
+    Key key = code < 0 ? Key{} : CharacterKey(static_cast<uint8_t>(code));
+    return Decoded(length, TypedKey{key, cp});
 }
 
 }  // namespace
@@ -137,12 +137,16 @@ DecodedKey DecodeUtf8(std::string_view bytes, bool final) {
 DecodedKey DecodeKey(std::string_view bytes, bool final) {
     if (bytes.empty()) return {};
     auto first = static_cast<unsigned char>(bytes[0]);
-    if (first == kKeyEsc) return DecodeEscape(bytes, final);
+    if (first == kKeyEsc.Code) return DecodeEscape(bytes, final);
     // Raw mode without nl: Enter sends CR, and Ctrl-J stays 10.
-    if (first == '\r') return Plain(1, kKeyEnter);
-    if (first == 127 || first == 8) return Plain(1, kKeyBackspace);
+    if (first == '\r') return Untyped(1, kKeyEnter);
+    if (first == 127 || first == 8) return Untyped(1, kKeyBackspace);
     if (first >= 0x80) return DecodeUtf8(bytes, final);
-    DecodedKey key = Plain(1, first);
-    if (first >= 0x20 && first < 0x7F) key.typed = first;
-    return key;
+    if (first == 0) return Nothing(1);  // Ctrl-space: no PC key
+    return Decoded(1, KeyOfCode(first));
+}
+
+TypedKey KeyOfCode(uint8_t code) {
+    if (code < 0x20 || code == 0x7F) return TypedKey{ControlKey(code), 0};
+    return TypedKey{CharacterKey(code), kCp437ToUnicode[code]};
 }

@@ -1,9 +1,11 @@
-// The key queue: PC key codes from the terminal (or a test's script), one code per read.
+// The key queue: whole keys from the terminal (or a test's script), read whole or a code at a
+// time.
 #include "platform/keyboard.h"
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/kit/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/session.h"
 #include "platform/terminal.h"
 #include "platform/waits.h"
 
@@ -12,8 +14,9 @@ namespace {
 constexpr int kQueueSize = 64;
 
 struct QueuedKey {
-    int code = 0;     // kNoPcCode for a character code page 437 lacks
-    char32_t ch = 0;  // the character typed, 0 for none
+    TypedKey key;
+    // A special key whose first code (0) a one-code read has taken: its scan code waits alone.
+    bool leadTaken = false;
 };
 
 struct KeyQueue {
@@ -26,43 +29,78 @@ KeyQueue gQueue;
 KeySource* gSource = nullptr;
 long long gLastPollMs = -1;
 
-void Push(int code, char32_t ch = 0) {
-    if (gQueue.count == kQueueSize) return;  // a full type-ahead buffer drops keys, as a PC does
-    gQueue.keys[(gQueue.head + gQueue.count) % kQueueSize] = QueuedKey{code, ch};
+// A whole key or none: a full type-ahead buffer drops keys, as a PC's does, but never the
+// second code of a special key without its first.
+void Push(TypedKey key) {
+    if (gQueue.count == kQueueSize) return;
+    gQueue.keys[(gQueue.head + gQueue.count) % kQueueSize] = QueuedKey{key, false};
     ++gQueue.count;
 }
 
-QueuedKey Pop() {
-    QueuedKey key = gQueue.keys[gQueue.head];
+QueuedKey& Head() {
+    return gQueue.keys[gQueue.head];
+}
+
+void Pop() {
     gQueue.head = (gQueue.head + 1) % kQueueSize;
     --gQueue.count;
-    return key;
+}
+
+// The key at the head of the queue as the next read sees it: a scan code left alone is the
+// character of that code, as on a PC.
+TypedKey HeadKey() {
+    const QueuedKey& queued = Head();
+    if (!queued.leadTaken) return queued.key;
+    return KeyOfCode(queued.key.Code.Code);
 }
 
 // A character without a PC code waits only for ReadKeyAndChar; the code readers drop it.
 void DropCodelessKeys() {
-    while (gQueue.count > 0 && gQueue.keys[gQueue.head].code == kNoPcCode) Pop();
+    while (gQueue.count > 0 && Head().key.Code.Kind == KeyKind::None) Pop();
 }
 
-// Moves one key from the terminal into the queue if one arrives within timeoutMs.
+// Moves one key from the terminal into the queue if one arrives within timeoutMs. Ctrl-Z
+// suspends here, whatever window waits for keys, and never reaches the queue: a window that
+// takes any key must not take it for one.
 void FetchFromTerminal(int timeoutMs) {
-    unsigned char codes[2];
-    int count = 0;
-    char32_t typed = 0;
-    if (!TerminalReadKey(timeoutMs, codes, count, typed)) return;
-    if (count == 0) Push(kNoPcCode, typed);
-    for (int i = 0; i < count; ++i) Push(codes[i], i == 0 ? typed : 0);
+    TypedKey key;
+    if (!TerminalReadKey(timeoutMs, key)) return;
+    if (key.Code == kKeyCtrlZ) {
+        SuspendToShell();
+        return;
+    }
+    Push(key);
 }
 
-// A script's codes enter the queue as the terminal's do: a key at a time, an extended key's two
-// codes together.
+// A script's codes enter the queue as the terminal's keys do: a special key's two codes
+// together.
 void FetchFromSource() {
     char32_t ch = 0;
     int code = gSource->ReadCodeAndChar(ch);
-    // A script that gives bare codes types what their code-page-437 characters are.
-    if (ch == 0 && code >= 0x20 && code != 0x7F) ch = kCp437ToUnicode[code];
-    Push(code, ch);
-    if (code == 0 && gSource->KeyWaiting()) Push(gSource->ReadCode());
+    if (code == kNoPcCode) {
+        Push(TypedKey{Key{}, ch});
+    } else if (ch != 0) {
+        Push(TypedKey{CharacterKey(static_cast<uint8_t>(code)), ch});
+    } else if (code == 0 && gSource->KeyWaiting()) {
+        Push(TypedKey{SpecialKey(gSource->ReadCode()), 0});
+    } else {
+        Push(KeyOfCode(static_cast<uint8_t>(code)));
+    }
+}
+
+// Waits until the queue holds a key; false when keys come from the console stage instead.
+bool WaitForQueuedKey(bool dropCodeless) {
+    if (dropCodeless) DropCodelessKeys();
+    if (gQueue.count == 0 && !gSource && !TerminalActive()) return false;
+    while (gQueue.count == 0) {
+        if (gSource) {
+            FetchFromSource();
+        } else {
+            FetchFromTerminal(-1);
+        }
+        if (dropCodeless) DropCodelessKeys();
+    }
+    return true;
 }
 
 }  // namespace
@@ -92,43 +130,30 @@ bool KeyPressed() {
     return gQueue.count > 0;
 }
 
-uint8_t PeekKey() {
+Key PeekKey() {
     DropCodelessKeys();
-    return gQueue.count > 0 ? static_cast<uint8_t>(gQueue.keys[gQueue.head].code) : 0;
+    return gQueue.count > 0 ? HeadKey().Code : Key{};
 }
 
 uint8_t ReadKey() {
     FlushBeforeWait();
-    DropCodelessKeys();
-    if (gQueue.count == 0 && !gSource && !TerminalActive()) return ConsoleReadKey();
-    while (gQueue.count == 0) {
-        if (gSource) {
-            FetchFromSource();
-        } else {
-            FetchFromTerminal(-1);
-        }
-        DropCodelessKeys();
+    if (!WaitForQueuedKey(true)) return ConsoleReadKey();
+    QueuedKey& queued = Head();
+    if (queued.key.Code.Kind == KeyKind::Special && !queued.leadTaken) {
+        queued.leadTaken = true;
+        return 0;
     }
-    return static_cast<uint8_t>(Pop().code);
+    uint8_t code = queued.key.Code.Code;
+    Pop();
+    return code;
 }
 
-int ReadKeyAndChar(char32_t& ch) {
+TypedKey ReadKeyAndChar() {
     FlushBeforeWait();
-    if (gQueue.count == 0 && !gSource && !TerminalActive()) {
-        uint8_t code = ConsoleReadKey();
-        ch = code >= 0x20 && code != 0x7F ? kCp437ToUnicode[code] : 0;
-        return code;
-    }
-    while (gQueue.count == 0) {
-        if (gSource) {
-            FetchFromSource();
-        } else {
-            FetchFromTerminal(-1);
-        }
-    }
-    QueuedKey key = Pop();
-    ch = key.ch;
-    return key.code;
+    if (!WaitForQueuedKey(false)) return KeyOfCode(ConsoleReadKey());
+    TypedKey key = HeadKey();
+    Pop();
+    return key;
 }
 
 bool KeyInputEnded() {

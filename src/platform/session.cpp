@@ -1,9 +1,11 @@
 // The program's session: signals, the heap-exhaustion handler and every way out of the program.
 #include "platform/session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +22,15 @@
 
 namespace {
 
+// Every signal that ends a process by default and can be caught, apart from the break keys
+// (handled on their own) and those that report a fault in the program itself.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGXCPU, SIGUSR1,
+                                  SIGUSR2, SIGVTALRM, SIGPROF, SIGALRM};
+
 volatile sig_atomic_t gSaveScreenOnExit = 1;
 void (*gClosingReport)() = nullptr;
 bool gEnding = false;  // set once a way out has begun, so a failure on the way cannot loop
+int gRuntimeError = 0;
 
 struct sigaction gOldInt;
 struct sigaction gOldQuit;
@@ -138,11 +146,12 @@ void EndOnSignal(int sig) {
     }
     signal(SIGALRM, SIG_DFL);
     alarm(kRestoreLimitSeconds);
+    // First, so that a restore the alarm cuts short cannot leave a large copy behind.
+    RemoveSpooledInput();
     SpeakerSilence();
     ConsoleRestoreModes();
     FlushFromSignal();
     TerminalEnd(gSaveScreenOnExit != 0);
-    RemoveSpooledInput();
     _exit(128 + sig);
 }
 
@@ -179,12 +188,26 @@ void KitFatal(std::string_view message) {
     ExitProgram(0);
 }
 
+// The printer file or a temporary file opened on a closed 0, 1 or 2 would receive standard
+// output or error, or be read as standard input.
+void OpenClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 void InstallEndHandler(int sig) {
     struct sigaction action {};
     action.sa_handler = EndOnSignal;
     sigfillset(&action.sa_mask);
     sigdelset(&action.sa_mask, SIGALRM);
-    action.sa_flags = 0;
+    // The restore's own time limit is an alarm too: ending on one must not hold back the next.
+    action.sa_flags = sig == SIGALRM ? SA_NODEFER : 0;
     sigaction(sig, &action, nullptr);
 }
 
@@ -208,9 +231,11 @@ void AddExitHooks(const ExitHooks& hooks) {
 }
 
 void StartSession() {
+    OpenClosedStandardDescriptors();
     signal(SIGPIPE, SIG_IGN);
-    InstallEndHandler(SIGTERM);
-    InstallEndHandler(SIGHUP);
+    // A file grown past its limit is a failed write, reported as such, not a silent death.
+    signal(SIGXFSZ, SIG_IGN);
+    for (int sig : kEndingSignals) InstallEndHandler(sig);
     std::set_new_handler(HeapExhausted);
     SetDisplayAdapter(&gSessionDisplay);
     SetKitFatalHandler(KitFatal);
@@ -288,6 +313,10 @@ void WriteClosingReport() {
     StdoutFlush();
 }
 
+int EndingRuntimeError() {
+    return gRuntimeError;
+}
+
 void SetSaveScreenOnExit(bool saveScreen) {
     gSaveScreenOnExit = saveScreen ? 1 : 0;
 }
@@ -323,6 +352,7 @@ void RuntimeError(int code, std::string_view reason) {
     }
     inRuntimeError = true;
     gEnding = true;
+    gRuntimeError = code;
     SpeakerSilence();
     // What was printed before a failure elsewhere should not be lost; a printer failure has
     // nothing left to send.

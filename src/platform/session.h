@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
-// At program start: SIGPIPE ignored, SIGTERM and SIGHUP restore the terminal and end, an
-// exhausted heap ends with run-time error 203, the renderer registered with the kit.
+// At program start: /dev/null on a closed standard descriptor, SIGPIPE and SIGXFSZ ignored (a
+// failed write instead), SIGTERM, SIGHUP and the other ending signals restore the terminal and
+// end, an exhausted heap ends with run-time error 203, the renderer registered with the kit.
 void StartSession();
 // For a program that cannot work without the screen: with no terminal, or one that cannot show
 // the screen, says so on standard error and ends with 1.
@@ -24,6 +25,8 @@ void RestoreTerminal(bool saveScreen);
 [[noreturn]] void ExitProgram(int code);
 // "Runtime error N: reason" on stderr after restoring the terminal, exit code N.
 [[noreturn]] void RuntimeError(int code, std::string_view reason);
+// The code of the run-time error the program is ending with; 0 when it is not ending by one.
+int EndingRuntimeError();
 // Which way RestoreTerminal goes when the program ends by a path that does not say.
 void SetSaveScreenOnExit(bool saveScreen);
 // Called once on the way out, after the terminal is restored (ExitProgram, RuntimeError):

@@ -31,6 +31,11 @@
 
 namespace {
 
+// Bytes decoded to neither a PC key nor a typed character (Shift-F1, a stray byte) are dropped.
+bool IsKey(const TypedKey& key) {
+    return key.Code.Kind != KeyKind::None || key.Char != 0;
+}
+
 constexpr long long kFlushIntervalMs = 20;
 constexpr long kGrowStepMs = 12;
 constexpr int kEscDelayMs = 25;
@@ -456,9 +461,8 @@ void TerminalEnd(bool saveScreen) {
     }
 }
 
-bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count, char32_t& typed) {
-    count = 0;
-    typed = 0;
+bool TerminalReadKey(int timeoutMs, TypedKey& key) {
+    key = TypedKey{};
     if (!gRenderer.active) return false;
     long long deadline = timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
     wtimeout(stdscr, 0);
@@ -486,14 +490,11 @@ bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count, char32_t
             Redraw();
         }
         if (!gRenderer.pending.empty()) {
-            DecodedKey key = DecodeKey(gRenderer.pending, false);
-            if (key.used > 0) {
-                gRenderer.pending.erase(0, key.used);
-                if (key.count == 0 && key.typed == 0) continue;  // a key without a PC code
-                count = key.count;
-                codes[0] = key.codes[0];
-                codes[1] = key.codes[1];
-                typed = key.typed;
+            DecodedKey decoded = DecodeKey(gRenderer.pending, false);
+            if (decoded.used > 0) {
+                gRenderer.pending.erase(0, decoded.used);
+                if (!IsKey(decoded.key)) continue;  // a key without a PC code
+                key = decoded.key;
                 return true;
             }
         }
@@ -510,13 +511,10 @@ bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count, char32_t
             // The start of a sequence: the rest follows at once, or it was a key of its own
             // (ESC alone).
             if (WaitInput(kEscDelayMs, hold.Mask())) continue;
-            DecodedKey key = DecodeKey(gRenderer.pending, true);
-            gRenderer.pending.erase(0, key.used);
-            if (key.count == 0 && key.typed == 0) continue;
-            count = key.count;
-            codes[0] = key.codes[0];
-            codes[1] = key.codes[1];
-            typed = key.typed;
+            DecodedKey decoded = DecodeKey(gRenderer.pending, true);
+            gRenderer.pending.erase(0, decoded.used);
+            if (!IsKey(decoded.key)) continue;
+            key = decoded.key;
             return true;
         }
         int wait = -1;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/key.h"
 #include "platform/kit/kit.h"
 
 // The adapter the session registers with the kit; InitWindowing starts it (alternate screen,
@@ -19,11 +20,10 @@ bool TerminalActive();
 // saveScreen the user's screen comes back; without, the normal screen is cleared and the cursor
 // homed. Does nothing when the terminal was never taken. Async-signal use: see session.cpp.
 void TerminalEnd(bool saveScreen);
-// Keys for the keyboard queue (window stage): true and the codes (1 or 2: 0 + scan) of one key
-// if one arrives within timeoutMs (-1 waits for ever).
-// `typed` is the character the key types (0 for none); a typed character without a PC code
-// comes with count 0.
-bool TerminalReadKey(int timeoutMs, unsigned char codes[2], int& count, char32_t& typed);
+// Keys for the keyboard queue (window stage): true and one key with the character it types if
+// one arrives within timeoutMs (-1 waits for ever). A typed character without a PC code comes
+// as Kind None with its character.
+bool TerminalReadKey(int timeoutMs, TypedKey& key);
 // Whether there is a terminal to take over (standard input and output, else /dev/tty) and
 // whether its type can show the screen (known to terminfo, with cursor addressing); `why` says
 // what is wrong when it cannot. An xterm-like type without its own entry is Substituted:

@@ -16,47 +16,47 @@ namespace {
 
 constexpr int kViewWidth = 78;  // inside width of the text viewing window
 
-bool FurnitureWanted(const RunState& run, const Settings& settings) {
-    return settings.OutputToPrinter && run.PageMode == kPageModeManual;
+bool FurnitureWanted(const PrintJob& job, const Settings& settings) {
+    return settings.OutputToPrinter && job.PageMode == kPageModeManual;
 }
 
 // Both the printer and the viewing window get the line.
-void PrintAndShow(std::string text, RunState& run, Settings& settings) {
-    PrintLine(text, run, settings);
-    ShowFurnitureLine(text, settings, run.DocumentEncoding);
+void PrintAndShow(std::string text, PrintJob& job, Settings& settings) {
+    PrintLine(text, job, settings);
+    ShowFurnitureLine(text, settings, job.DocumentEncoding);
 }
 
 }  // namespace
 
-double EstimatePages(RunState& run, const Settings& settings) {
-    run.AdjustedLines = run.DocumentLines;
-    auto pageNumberLines = static_cast<int64_t>(RoundHalfAway(run.TotalPages * 2));
-    if (!run.HeadersActive) {
-        if (settings.DateTimeStamp) run.AdjustedLines += 3;
-        if (settings.PageNumbers) run.AdjustedLines += pageNumberLines;
+double EstimatePages(PrintJob& job, const Settings& settings) {
+    job.AdjustedLines = job.DocumentLines;
+    auto pageNumberLines = static_cast<int64_t>(RoundHalfAway(job.TotalPages * 2));
+    if (!job.HeadersActive) {
+        if (settings.DateTimeStamp) job.AdjustedLines += 3;
+        if (settings.PageNumbers) job.AdjustedLines += pageNumberLines;
     } else {
-        run.AdjustedLines += pageNumberLines;
+        job.AdjustedLines += pageNumberLines;
     }
     // Without a page length nothing is ever broken: the document is one page.
     if (settings.PageLength <= 0) return 1;
-    return static_cast<double>(run.AdjustedLines) / settings.PageLength;
+    return static_cast<double>(job.AdjustedLines) / settings.PageLength;
 }
 
-void PageSetup(RunState& run, const Settings& settings) {
-    if (run.PageMode == kPageModeUnknown) run.PageMode = kPageModeManual;
-    if (run.PageMode == kPageModeManual) {
-        run.TotalPages =
+void PageSetup(PrintJob& job, const Settings& settings) {
+    if (job.PageMode == kPageModeUnknown) job.PageMode = kPageModeManual;
+    if (job.PageMode == kPageModeManual) {
+        job.TotalPages =
             settings.PageLength <= 0
                 ? 1
-                : RoundHalfAway(static_cast<double>(run.DocumentLines) / settings.PageLength);
-        run.PagesLeft = EstimatePages(run, settings);
-        run.DocumentLines = run.AdjustedLines;
-        double r = RoundHalfAway(run.PagesLeft);
-        run.PagesLeft = r < run.PagesLeft ? RoundHalfAway(run.PagesLeft + 1) : r;
-        run.TotalPages = run.PagesLeft;
+                : RoundHalfAway(static_cast<double>(job.DocumentLines) / settings.PageLength);
+        job.PagesLeft = EstimatePages(job, settings);
+        job.DocumentLines = job.AdjustedLines;
+        double r = RoundHalfAway(job.PagesLeft);
+        job.PagesLeft = r < job.PagesLeft ? RoundHalfAway(job.PagesLeft + 1) : r;
+        job.TotalPages = job.PagesLeft;
     }
     WriteStatusField(kPageModeField,
-                     Centre(run.PageMode == kPageModeAuto ? "Auto" : "Manual", 8, ' '));
+                     Centre(job.PageMode == kPageModeAuto ? "Auto" : "Manual", 8, ' '));
 }
 
 void ShowFurnitureLine(std::string& text, const Settings& settings, TextEncoding encoding) {
@@ -66,59 +66,59 @@ void ShowFurnitureLine(std::string& text, const Settings& settings, TextEncoding
     if (settings.LineDelay > 0) Delay(settings.LineDelay);
 }
 
-void HeaderBlock(RunState& run, Settings& settings) {
+void HeaderBlock(PrintJob& job, Settings& settings) {
     if (!settings.OutputToPrinter) return;
     // A header typed for a document in the other encoding is written in this one's.
-    PrintAndShow(RecodeText(run.PageHeaderText, run.PageHeaderEncoding, run.DocumentEncoding), run,
+    PrintAndShow(RecodeText(job.PageHeaderText, job.PageHeaderEncoding, job.DocumentEncoding), job,
                  settings);
-    PrintAndShow("", run, settings);
-    run.PageLines += 2;
-    run.OutputLines += 2;
+    PrintAndShow("", job, settings);
+    job.PageLines += 2;
+    job.OutputLines += 2;
 }
 
-void DocumentStamp(RunState& run, Settings& settings) {
+void DocumentStamp(PrintJob& job, Settings& settings) {
     std::string nameLine =
         "*  File name : " +
-        RecodeText(run.DocumentName, NameEncoding(run.DocumentName), run.DocumentEncoding) + "  " +
-        run.DocumentDateText;
+        RecodeText(job.DocumentName, NameEncoding(job.DocumentName), job.DocumentEncoding) + "  " +
+        job.DocumentDateText;
     std::string printedLine = "*  Printed: " + DateLongText() + "  " + TimeText();
-    if (!FurnitureWanted(run, settings)) return;
-    PrintAndShow(nameLine, run, settings);
-    PrintAndShow(printedLine, run, settings);
-    PrintAndShow("  ", run, settings);
-    run.PageLines += 2;
-    run.OutputLines += 2;
+    if (!FurnitureWanted(job, settings)) return;
+    PrintAndShow(nameLine, job, settings);
+    PrintAndShow(printedLine, job, settings);
+    PrintAndShow("  ", job, settings);
+    job.PageLines += 2;
+    job.OutputLines += 2;
 }
 
-void PageNumberBlock(RunState& run, Settings& settings) {
-    int64_t pageCounter = run.PageCounter;
-    if (!FurnitureWanted(run, settings)) return;
-    if (run.DocumentPhase == 'B' &&
-        (settings.PageLength <= 0 || run.PageLines != settings.PageLength - 2)) {
+void PageNumberBlock(PrintJob& job, Settings& settings) {
+    int64_t pageCounter = job.PageCounter;
+    if (!FurnitureWanted(job, settings)) return;
+    if (job.DocumentPhase == 'B' &&
+        (settings.PageLength <= 0 || job.PageLines != settings.PageLength - 2)) {
         return;  // called for every line: nothing to build until the foot of the page
     }
-    std::string total = RealText(run.TotalPages, 0, 0);
-    if (run.DocumentPhase == 'B') {
+    std::string total = RealText(job.TotalPages, 0, 0);
+    if (job.DocumentPhase == 'B') {
         // Numbers of four digits and more stand whole: a page number is never cut.
         std::string page = IntText(static_cast<int64_t>(pageCounter) + 1);
         std::string footer = "- " + PadLeft(page, std::max<int>(3, page.size()), ' ') + " of " +
                              PadLeft(total, std::max<int>(3, total.size()), ' ') + " -";
-        PrintAndShow("", run, settings);
-        PrintAndShow(Centre(footer, settings.PageWidth, ' '), run, settings);
-        run.PageLines = settings.PageLength;
-        run.OutputLines += 2;
-    } else if (run.AbortRequested) {
+        PrintAndShow("", job, settings);
+        PrintAndShow(Centre(footer, settings.PageWidth, ' '), job, settings);
+        job.PageLines = settings.PageLength;
+        job.OutputLines += 2;
+    } else if (job.AbortRequested) {
         std::string blank;
-        PrintLine(blank, run, settings);
+        PrintLine(blank, job, settings);
         std::string note = Centre("**  Document aborted  **", settings.PageWidth, ' ');
-        PrintLine(note, run, settings);
+        PrintLine(note, job, settings);
     } else {
-        for (int64_t n = settings.PageLength - run.PageLines - 2; n >= 1; --n) {
+        for (int64_t n = settings.PageLength - job.PageLines - 2; n >= 1; --n) {
             std::string blank;
-            PrintLine(blank, run, settings);
+            PrintLine(blank, job, settings);
         }
-        PrintAndShow(Centre("- " + total + " of " + total + " -", settings.PageWidth, ' '), run,
+        PrintAndShow(Centre("- " + total + " of " + total + " -", settings.PageWidth, ' '), job,
                      settings);
-        run.OutputLines += 2;
+        job.OutputLines += 2;
     }
 }

@@ -32,13 +32,6 @@ namespace {
 constexpr int kDisplayWidth = 77;
 constexpr int kCopyEndPauseMs = 400;
 
-// The line count of the scan, before PageSetup adds the furniture: every copy with an active
-// header starts its page estimate from it again, so later copies do not count headers twice.
-int64_t gScannedLines = 0;
-// The bytes the scan read: a copy stops there, so a document that grows while it is printed
-// (the printer's own output file, a log) cannot keep the copy going for ever.
-uint64_t gScannedBytes = 0;
-
 bool HasFormFeed(std::string_view line) {
     return line.find('\f') != std::string_view::npos;
 }
@@ -101,9 +94,9 @@ void WritePageTitle() {
     SetWindowTitle(kEdgeTop, kJustifyRight, -1, title);
 }
 
-void ShowPageTitle() {
-    gTitlePage = gRun.PageCounter;
-    gTitleLines = gRun.PageLines;
+void ShowPageTitle(const PrintJob& job) {
+    gTitlePage = job.PageCounter;
+    gTitleLines = job.PageLines;
     MarkDeferredWrites();
 }
 
@@ -125,12 +118,12 @@ void ShowPercent(double percent) {
     WriteStatusField(kPercentField, std::string_view(field, 3));
 }
 
-std::string DocumentPath() {
-    return gRun.DocumentDir + gRun.DocumentName;
+std::string DocumentPath(const PrintJob& job) {
+    return job.DocumentDir + job.DocumentName;
 }
 
-void OpenDocument(LineReader& reader, char* buffer) {
-    std::string path = DocumentPath();
+void OpenDocument(const PrintJob& job, LineReader& reader, char* buffer) {
+    std::string path = DocumentPath(job);
     uint16_t result = ReaderOpen(reader, path, kDocumentBufferSize, buffer);
     if (result != kReaderDone) ReportFatalError(result, path);
 }
@@ -139,44 +132,47 @@ void PauseLine(int ms) {
     if (ms > 0) Delay(ms);
 }
 
-void CountScannedLine(std::string_view line) {
-    ++gRun.DocumentLines;
-    gRun.DocumentBytes += static_cast<int64_t>(line.size()) + 2;
-    bool formFeed = HasFormFeed(line);
-    switch (gRun.PageMode) {
+// mayHoldFormFeed false: the reader's block has none, and the line need not be searched.
+void CountScannedLine(PrintJob& job, const Settings& settings, std::string_view line,
+                      bool mayHoldFormFeed) {
+    ++job.DocumentLines;
+    job.DocumentBytes += static_cast<int64_t>(line.size()) + 2;
+    bool formFeed = mayHoldFormFeed && HasFormFeed(line);
+    switch (job.PageMode) {
         case kPageModeUnknown:
             if (formFeed) {
-                gRun.PageMode = kPageModeAuto;
-                gRun.PagesLeft += 1;
+                job.PageMode = kPageModeAuto;
+                job.PagesLeft += 1;
             }
-            if (gRun.DocumentLines == gSettings.PageLength) {
-                gRun.PageMode = kPageModeManual;
-                gRun.PagesLeft += 1;
+            if (job.DocumentLines == settings.PageLength) {
+                job.PageMode = kPageModeManual;
+                job.PagesLeft += 1;
             }
             break;
         case kPageModeAuto:
-            if (formFeed) gRun.PagesLeft += 1;
+            if (formFeed) job.PagesLeft += 1;
             break;
         case kPageModeManual:
-            if (formFeed && OnlyFormFeeds(line)) --gRun.DocumentLines;
+            if (formFeed && OnlyFormFeeds(line)) --job.DocumentLines;
             break;
         default:
             break;
     }
 }
 
-void StartCopy() {
-    gRun.OutputLines = 0;
-    gRun.PageLines = 0;
-    gRun.BytesPrinted = 0;
-    gRun.PageCounter = 0;
-    gRun.NextPercentMark = 10;
-    gRun.NextBarColumn = 21;
-    gRun.PagesLeft = gRun.TotalPages;
-    gFiguresFollowPaper = FollowingPrinterJobs(gSettings);
-    ShowPagesLeft(gRun.PagesLeft);
-    WriteStatusField(kPrintTimeField, RealFieldText(gRun.PrintTimeEstimate, 8, 1));
-    gRun.DocumentPhase = 'B';
+void StartCopy(PrintJob& job, const Settings& settings) {
+    job.OutputLines = 0;
+    job.PageLines = 0;
+    job.BytesPrinted = 0;
+    job.PageCounter = 0;
+    job.CopyPagesCounted = 0;
+    job.NextPercentMark = 10;
+    job.NextBarColumn = 21;
+    job.PagesLeft = job.TotalPages;
+    gFiguresFollowPaper = FollowingPrinterJobs(settings);
+    ShowPagesLeft(job.PagesLeft);
+    WriteStatusField(kPrintTimeField, RealFieldText(job.PrintTimeEstimate, 8, 1));
+    job.DocumentPhase = 'B';
     gShownPercent = -1;
     gShownLineDelay = -1;
 }
@@ -191,86 +187,91 @@ void ShowScanProgress(uint64_t bytesRead) {
     ShowPercent(percent < 100 ? percent : 100);
 }
 
-void AskForHeader() {
-    if (gRun.PageMode != kPageModeManual) return;
-    if (gSettings.HeaderOverride || !gSettings.PageHeaders) return;
-    if (AskCurrentPageHeader() == 'Y')
-        gRun.PageHeaderText = EnterNewPageHeader(gRun.PageHeaderText);
+void AskForHeader(PrintJob& job, const Settings& settings) {
+    if (job.PageMode != kPageModeManual) return;
+    if (settings.HeaderOverride || !settings.PageHeaders) return;
+    if (AskCurrentPageHeader(job) == 'Y')
+        job.PageHeaderText = EnterNewPageHeader(job, job.PageHeaderText);
 }
 
 }  // namespace
 
-bool PageLineBookkeeping(RunState& run, Settings& settings) {
-    bool formFeed = HasFormFeed(run.CurrentLine);
-    if (run.PageMode == kPageModeAuto) {
+bool PageLineBookkeeping(PrintJob& job, Settings& settings, bool mayHoldFormFeed) {
+    bool formFeed = mayHoldFormFeed && HasFormFeed(job.CurrentLine);
+    if (job.PageMode == kPageModeAuto) {
         if (formFeed) {
-            ++run.PageCounter;
-            run.PageLines = 0;
-            run.PagesLeft -= 1;
-            ShowPagesLeft(run.PagesLeft);
+            ++job.PageCounter;
+            job.PageLines = 0;
+            job.PagesLeft -= 1;
+            ShowPagesLeft(job.PagesLeft);
         }
         return false;
     }
-    if (run.PageMode != kPageModeManual) return false;
+    if (job.PageMode != kPageModeManual) return false;
     bool skip = false;
     if (formFeed) {
         // Pages break by count here: a form feed goes, any text beside it stays an ordinary line.
-        std::erase(run.CurrentLine, '\f');
-        if (run.CurrentLine.empty()) {
+        std::erase(job.CurrentLine, '\f');
+        if (job.CurrentLine.empty()) {
             skip = true;
-            --run.OutputLines;
-            --run.PageLines;
+            --job.OutputLines;
+            --job.PageLines;
         }
     }
     // Page numbers are built only at the foot of a page (checked here, as the call costs more
     // than the test on every line).
     if (settings.PageNumbers &&
-        (run.DocumentPhase != 'B' ||
-         (settings.PageLength > 0 && run.PageLines == settings.PageLength - 2))) {
-        PageNumberBlock(run, settings);
+        (job.DocumentPhase != 'B' ||
+         (settings.PageLength > 0 && job.PageLines == settings.PageLength - 2))) {
+        PageNumberBlock(job, settings);
     }
     // ">=" rather than "==": furniture on a very short page may step over the page length.
-    if (settings.PageLength > 0 && run.PageLines >= settings.PageLength) {
-        ++run.PageCounter;
-        run.PagesLeft -= 1;
-        if (run.PagesLeft < 1) run.PagesLeft = 1;
-        ShowPagesLeft(run.PagesLeft);
-        if (settings.OutputToPrinter) PrinterFormFeed();
-        run.PageLines = 0;
-        if (run.HeadersActive) HeaderBlock(run, settings);
+    if (settings.PageLength > 0 && job.PageLines >= settings.PageLength) {
+        ++job.PageCounter;
+        job.PagesLeft -= 1;
+        if (job.PagesLeft < 1) job.PagesLeft = 1;
+        ShowPagesLeft(job.PagesLeft);
+        if (settings.OutputToPrinter) PrinterFormFeed(job);
+        job.PageLines = 0;
+        if (job.HeadersActive) HeaderBlock(job, settings);
     }
     return skip;
 }
 
-void ResetPrintCounters() {
-    gRun.AdjustedLines = 0;
-    gRun.TotalPages = 0;
-    gRun.OutputLines = 0;
+int64_t CopyPagesSent(const PrintJob& job, const Settings& settings) {
+    if (job.CopyPagesCounted || !settings.OutputToPrinter || job.OutputLines <= 0) return 0;
+    return job.PageCounter + 1;
 }
 
-void ScanDocument(CommandPoll pollKeys) {
+void ResetPrintCounters(PrintJob& job) {
+    job.AdjustedLines = 0;
+    job.TotalPages = 0;
+    job.OutputLines = 0;
+}
+
+void ScanDocument(PrintJob& job, const Settings& settings, CommandPoll pollKeys) {
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
-    gRun.DocumentBytes = 0;
-    gRun.DocumentLines = 0;
-    gRun.TotalPages = 0;
-    gRun.PagesLeft = 0;
-    gRun.CurrentLine.clear();
+    job.DocumentBytes = 0;
+    job.DocumentLines = 0;
+    job.TotalPages = 0;
+    job.PagesLeft = 0;
+    job.CurrentLine.clear();
     // Nothing of this document has been printed: a quit or abort during the scan cancels nothing.
-    gRun.OutputLines = 0;
+    job.OutputLines = 0;
     WindowClearFrameLine(kEdgeTop);
     gTitleWidth = 0;
     // A directory that is valid UTF-8 is shown as such, the title's glyphs with it.
-    TextEncoding dirEncoding = NameEncoding(gRun.DocumentDir);
+    TextEncoding dirEncoding = NameEncoding(job.DocumentDir);
     SetWindowTitle(kEdgeTop, kJustifyLeft, -1,
                    RecodeText(glyph::kDoubleLeftTee, TextEncoding::Cp437, dirEncoding) +
-                       " Doc path: " + PathField(gRun.DocumentDir, dirEncoding) + " " +
+                       " Doc path: " + PathField(job.DocumentDir, dirEncoding) + " " +
                        RecodeText(glyph::kDoubleRightTee, TextEncoding::Cp437, dirEncoding),
                    dirEncoding);
     // "Scanning" stays up while a long document is read.
     FlushScreen();
 
     LineReader reader;
-    OpenDocument(reader, buffer.get());
+    OpenDocument(job, reader, buffer.get());
     gScanSize = FileSizeOf(reader.Handle);
     // Lines are counted where they lie in the block; only a line that needs assembling (a CR,
     // a line across the block's end, a long line) is copied, into `spill`.
@@ -278,136 +279,138 @@ void ScanDocument(CommandPoll pollKeys) {
     std::string spill;
     uint64_t blockEnd = 0;
     gShownPercent = -1;
+    // Each block is checked whole as the reader takes it: a character split between two lines
+    // (a long line cut) or two blocks is judged whole, and no line is searched twice.
     EncodingCheck encoding;
-    while (!gRun.AbortRequested && ReaderReadLineView(reader, line, spill) == kReaderDone) {
-        CountScannedLine(line);
-        CheckEncoding(encoding, line);
-        // A full-length line may have been cut by the reader in the middle of a character; any
-        // other line ended at a line end, which no character may straddle.
-        if (line.size() < kLineMax) CheckEncoding(encoding, "\n");
+    reader.Check = &encoding;
+    while (!job.AbortRequested && ReaderReadLineView(reader, line, spill) == kReaderDone) {
+        CountScannedLine(job, settings, line, (reader.Holds & kHoldsFormFeed) != 0);
         if (reader.FileOffset != blockEnd) {
             blockEnd = reader.FileOffset;
             ShowScanProgress(blockEnd);
-            if (pollKeys != nullptr) pollKeys();
+            if (pollKeys != nullptr) pollKeys(job);
             FlushScreenIfDue();
         }
     }
-    gScannedBytes = reader.FileOffset;
+    job.ScannedBytes = reader.FileOffset;
     ReaderClose(reader);
-    gRun.DocumentEncoding = DecidedEncoding(encoding);
+    job.DocumentEncoding = ChosenEncoding(job.DocumentEncodingChoice, encoding);
     if (gShownPercent >= 0) {
         // The copy starts from the blank field, as after the previous copy.
         WriteStatusField(kPercentField, 0, "   ");
         gShownPercent = -1;
     }
 
-    gScannedLines = gRun.DocumentLines;
-    gRun.TotalPages = gRun.PagesLeft;
-    PageSetup(gRun, gSettings);
+    job.ScannedLines = job.DocumentLines;
+    job.TotalPages = job.PagesLeft;
+    PageSetup(job, settings);
 }
 
-void PrintDocumentCopy(CommandPoll pollCommands) {
-    if (gRun.AbortRequested) {
-        gSettings.Copies = 0;
+void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollCommands) {
+    if (job.AbortRequested) {
+        settings.Copies = 0;
         return;
     }
-    AwaitPrinter(gRun, gSettings, pollCommands);
+    AwaitPrinter(job, settings, pollCommands);
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
     // The margin is counted on top of the width, as the widest line a copy can send.
     PrinterDocumentLayout(
-        {gRun.DocumentEncoding, gSettings.PageLength, gSettings.PageWidth + gSettings.LeftMargin});
-    StartCopy();
+        {job.DocumentEncoding, settings.PageLength, settings.PageWidth + settings.LeftMargin});
+    StartCopy(job, settings);
     LineReader reader;
-    OpenDocument(reader, buffer.get());
-    reader.Limit = gScannedBytes;
-    reader.Encoding = gRun.DocumentEncoding;
-    AskForHeader();
-    if (gRun.HeadersActive) {
-        gRun.DocumentLines = gScannedLines;
-        PageSetup(gRun, gSettings);
-        gRun.PagesLeft = gRun.TotalPages;
-        ShowPagesLeft(gRun.PagesLeft);
-        HeaderBlock(gRun, gSettings);
+    OpenDocument(job, reader, buffer.get());
+    reader.Limit = job.ScannedBytes;
+    reader.Encoding = job.DocumentEncoding;
+    AskForHeader(job, settings);
+    if (job.HeadersActive) {
+        job.DocumentLines = job.ScannedLines;
+        PageSetup(job, settings);
+        job.PagesLeft = job.TotalPages;
+        ShowPagesLeft(job.PagesLeft);
+        HeaderBlock(job, settings);
     }
-    if (gSettings.DateTimeStamp) DocumentStamp(gRun, gSettings);
+    if (settings.DateTimeStamp) DocumentStamp(job, settings);
 
     // Kept across lines so that printing a line allocates nothing.
     static std::string displayCopy;
     static std::string expanded;
-    gRun.CurrentLine.reserve(2 * kLineMax);
+    job.CurrentLine.reserve(2 * kLineMax);
     SetDeferredWriter(WritePageTitle);
-    while (ReaderReadLine(reader, gRun.CurrentLine) == kReaderDone && !gRun.AbortRequested) {
-        if (pollCommands != nullptr) pollCommands();
+    while (ReaderReadLine(reader, job.CurrentLine) == kReaderDone && !job.AbortRequested) {
+        if (pollCommands != nullptr) pollCommands(job);
         // Output switched back to the printer mid-document waits for it as a document start does.
-        AwaitPrinter(gRun, gSettings, pollCommands);
-        ++gRun.OutputLines;
-        ++gRun.PageLines;
-        ShowPageTitle();
-        gRun.BytesPrinted += static_cast<int64_t>(gRun.CurrentLine.size()) + 2;
+        AwaitPrinter(job, settings, pollCommands);
+        ++job.OutputLines;
+        ++job.PageLines;
+        ShowPageTitle(job);
+        job.BytesPrinted += static_cast<int64_t>(job.CurrentLine.size()) + 2;
         // A document that grew since the scan must not push the figures past 100.
-        gRun.PercentPrinted =
-            gRun.DocumentBytes > gRun.BytesPrinted
-                ? static_cast<double>(gRun.BytesPrinted) / gRun.DocumentBytes * 100
-                : 100;
-        bool skip = PageLineBookkeeping(gRun, gSettings);
+        job.PercentPrinted = job.DocumentBytes > job.BytesPrinted
+                                 ? static_cast<double>(job.BytesPrinted) / job.DocumentBytes * 100
+                                 : 100;
+        bool skip = PageLineBookkeeping(job, settings, (reader.Holds & kHoldsFormFeed) != 0);
         if (!skip) {
-            TextEncoding encoding = gRun.DocumentEncoding;
+            TextEncoding encoding = job.DocumentEncoding;
             // Tabs become blanks to the next multiple of 8 columns of the line's own, before
             // the margin goes in front: the same on paper and on screen.
-            if (std::memchr(gRun.CurrentLine.data(), '\t', gRun.CurrentLine.size()) != nullptr) {
-                ExpandTabs(gRun.CurrentLine, encoding, expanded);
-                gRun.CurrentLine.swap(expanded);
+            if ((reader.Holds & kHoldsTab) != 0 &&
+                std::memchr(job.CurrentLine.data(), '\t', job.CurrentLine.size()) != nullptr) {
+                ExpandTabs(job.CurrentLine, encoding, expanded);
+                job.CurrentLine.swap(expanded);
             }
             // The screen shows the line as read. Without a margin or an edge, printing leaves
             // it as it is, and the screen takes it from there rather than from a copy.
-            bool reshaped = gSettings.LeftMargin > 0 || gSettings.WatchEdge;
+            bool reshaped = settings.LeftMargin > 0 || settings.WatchEdge;
             if (reshaped) {
-                displayCopy.assign(gRun.CurrentLine, 0,
-                                   CutAtColumns(gRun.CurrentLine, kDisplayWidth, encoding));
+                displayCopy.assign(job.CurrentLine, 0,
+                                   CutAtColumns(job.CurrentLine, kDisplayWidth, encoding));
             }
-            if (gSettings.OutputToPrinter) PrintLine(gRun.CurrentLine, gRun, gSettings);
+            if (settings.OutputToPrinter) PrintLine(job.CurrentLine, job, settings);
             std::string_view display =
                 reshaped ? std::string_view(displayCopy)
-                         : std::string_view(gRun.CurrentLine)
-                               .substr(0, CutAtColumns(gRun.CurrentLine, kDisplayWidth, encoding));
+                         : std::string_view(job.CurrentLine)
+                               .substr(0, CutAtColumns(job.CurrentLine, kDisplayWidth, encoding));
             SetCursorPos(22, 2);
             ConsoleWriteLine(display, encoding);
-            RecordJobPageLine(gRun.PageCounter, display);
-            PauseLine(gSettings.LineDelay);
+            RecordJobPageLine(job.PageCounter, display);
+            PauseLine(settings.LineDelay);
         }
         if (!gFiguresFollowPaper) {
-            ShowPercent(gRun.PercentPrinted);
-            AdvanceProgressBar(gRun.PercentPrinted);
+            ShowPercent(job.PercentPrinted);
+            AdvanceProgressBar(job, job.PercentPrinted);
         }
-        ShowScrollRate();
+        ShowScrollRate(settings);
         FlushScreenIfDue();
     }
     // The last line's title, then nothing is kept back any more.
     SettleScreen();
     SetDeferredWriter(nullptr);
 
-    gRun.DocumentPhase = 'E';
-    if (gSettings.PageNumbers) PageNumberBlock(gRun, gSettings);
-    if (gRun.AbortRequested) gSettings.Copies = 0;
+    job.DocumentPhase = 'E';
+    if (settings.PageNumbers) PageNumberBlock(job, settings);
+    if (job.AbortRequested) settings.Copies = 0;
     ReaderClose(reader);
     buffer.reset();
     PrinterFlush();
     Delay(kCopyEndPauseMs);
-    if (gSettings.OutputToPrinter && gRun.OutputLines > 0) {
-        PrinterFormFeed();
-        gRun.PagesPrinted += gRun.PageCounter + 1;  // the pages broken and the one just ended
+    if (settings.OutputToPrinter && job.OutputLines > 0) {
+        // A copy that ended with its own form feed has its last page counted already.
+        bool lastPageOpen = job.PrinterAtSheetTop == 0;
+        PrinterFormFeed(job);
+        job.PagesPrinted += job.PageCounter + (lastPageOpen ? 1 : 0);
     }
+    job.CopyPagesCounted = 1;
     PrinterFlush();
     WindowClear();
 }
 
-void ClearDocumentStatus() {
+void ClearDocumentStatus(PrintJob& job) {
     WriteStatusField(kPrintTimeField, 0, "        ");
     WriteStatusField(kProgressBarField, std::string("[     ") + glyph::kVertical + "     ]");
     WriteStatusField(kPagesLeftField, 0, "    ");
     WriteStatusField(kPercentField, 0, "   ");
-    gRun.HeadersActive = 0;
-    gRun.AbortRequested = 0;
+    job.HeadersActive = 0;
+    job.AbortRequested = 0;
 }
 
 void IncreaseCopies() {
@@ -423,9 +426,9 @@ void DecreaseCopies() {
         WriteStatusField(kCopiesField, PadRight(IntText(gSettings.Copies), 2, ' '));
 }
 
-void ShowScrollRate() {
+void ShowScrollRate(const Settings& settings) {
     const char* rate = nullptr;
-    switch (gSettings.LineDelay) {
+    switch (settings.LineDelay) {
         case 0:
             rate = " Normal  ";
             break;
@@ -441,21 +444,21 @@ void ShowScrollRate() {
             return;
     }
     // The same text on every line: only a changed rate is written again.
-    if (gSettings.LineDelay == gShownLineDelay) return;
-    gShownLineDelay = gSettings.LineDelay;
+    if (settings.LineDelay == gShownLineDelay) return;
+    gShownLineDelay = settings.LineDelay;
     WriteStatusField(kScrollRateField, rate);
 }
 
-void AdvanceProgressBar(double percent) {
+void AdvanceProgressBar(PrintJob& job, double percent) {
     // Rounded halves away from zero, it reaches the next mark from mark - 0.5 on.
-    if (percent < gRun.NextPercentMark - 0.5) return;
+    if (percent < job.NextPercentMark - 0.5) return;
     // The percentage rounded to a whole number, without formatting it first.
     int n = static_cast<int>(RoundHalfAway(percent));
     // The bar has ten marks; nothing goes past its closing bracket.
-    while (n >= gRun.NextPercentMark && gRun.NextPercentMark <= 100) {
-        ScreenWrite(9, gRun.NextBarColumn, 14, glyph::kBlock);
-        gRun.NextPercentMark += 10;
-        if (++gRun.NextBarColumn == 26) gRun.NextBarColumn = 27;
+    while (n >= job.NextPercentMark && job.NextPercentMark <= 100) {
+        ScreenWrite(9, job.NextBarColumn, 14, glyph::kBlock);
+        job.NextPercentMark += 10;
+        if (++job.NextBarColumn == 26) job.NextBarColumn = 27;
     }
 }
 

@@ -82,20 +82,20 @@ void ShowPageLines(ShownPage& shown, double sheets) {
 
 // Pages left, per cent, the bar and the time left by the sheets out. Pages left counts a sheet
 // begun as not yet out, so it reaches 0 only with the printer's word for the last one.
-void ShowJobFigures(RunState& run, const PrinterJobProgress& progress) {
+void ShowJobFigures(PrintJob& job, const PrinterJobProgress& progress) {
     if (progress.totalSheets <= 0) return;
     double total = progress.totalSheets;
     double left = progress.completed ? 0 : std::ceil(total - progress.sheets - 1e-9);
-    run.PagesLeft = left;
+    job.PagesLeft = left;
     WriteStatusField(kPagesLeftField,
                      PadLeft(CountFieldText(static_cast<int64_t>(left), 4), 4, ' '));
     double percent = progress.completed ? 100 : std::floor(progress.sheets / total * 100);
-    run.PercentPrinted = percent;
+    job.PercentPrinted = percent;
     WriteStatusField(kPercentField, RealFieldText(percent, 3, 0));
-    AdvanceProgressBar(percent);
+    AdvanceProgressBar(job, percent);
     double minutes = progress.msPerSheet > 0
                          ? (total - progress.sheets) * progress.msPerSheet / 60000.0
-                         : run.PrintTimeEstimate * (1 - progress.sheets / total);
+                         : job.PrintTimeEstimate * (1 - progress.sheets / total);
     WriteStatusField(kPrintTimeField, RealFieldText(std::max(0.0, minutes), 8, 1));
 }
 
@@ -126,16 +126,16 @@ AlarmOutcome JobAlarmWindow(PrinterJobProgress& progress, Settings& settings) {
         }
         // Without a terminal the keys come from standard input, whose end decides.
         if (KeyPressed() || !TerminalActive()) {
-            uint8_t key = ReadCommandKey();
+            Key key = ReadCommandKey();
             // No one to put the printer right: the run ends with the printer's reason.
             if (KeyInputEnded()) FailPrinterWrite();
-            if (key == 'O') {
+            if (key == CharacterKey('O')) {
                 settings.OutputToPrinter = 0;
                 WriteStatusField(kOutputField, "Screen ");
                 CloseWindow();
                 return AlarmOutcome::Output;
             }
-            if (key == 'S') {
+            if (key == CharacterKey('S')) {
                 settings.SensorOn = 0;
                 WriteStatusField(kSensorField, "Off ");
                 CloseWindow();
@@ -182,23 +182,23 @@ void ShowJobCanceled(int sheetsOut, int totalSheets) {
                        std::to_string(totalSheets) + " sheets came out. * *";
     ScreenWriteCentered(22, 2, 76, 31, Centre(text, 71, ' '));
     WindowScrollUp();
-    // Long enough to be read before the next document or the end of the run.
+    // Long enough to be read before the next document or the end of the job.
     Delay(kCanceledNoticeMs);
 }
 
-JobEnd FollowPrinterJob(RunState& run, Settings& settings, CommandPoll pollCommands,
+JobEnd FollowPrinterJob(PrintJob& job, Settings& settings, CommandPoll pollCommands,
                         int& sheetsOut) {
     PrinterJobProgress progress;
     sheetsOut = 0;
     if (!PrinterJobProgressNow(progress)) return JobEnd::Completed;
-    run.NextPercentMark = 10;
-    run.NextBarColumn = 21;
+    job.NextPercentMark = 10;
+    job.NextBarColumn = 21;
     WriteStatusField(kProgressBarField, std::string("[     ") + glyph::kVertical + "     ]");
     WindowClear();
     ShowViewTitle(PrinterDeviceName() + ": job " + std::to_string(progress.jobId));
     // With no screen to watch, one line says what the run waits for.
     if (!TerminalActive()) {
-        StderrWriteLine("qspool: " + run.DocumentName + ": waiting for " + PrinterDeviceName() +
+        StderrWriteLine("qspool: " + job.DocumentName + ": waiting for " + PrinterDeviceName() +
                         " to print job " + std::to_string(progress.jobId) + " (" +
                         std::to_string(progress.totalSheets) +
                         (progress.totalSheets == 1 ? " sheet)" : " sheets)"));
@@ -206,7 +206,7 @@ JobEnd FollowPrinterJob(RunState& run, Settings& settings, CommandPoll pollComma
     ShownPage shown;
     JobEnd end = JobEnd::Completed;
     for (;;) {
-        ShowJobFigures(run, progress);
+        ShowJobFigures(job, progress);
         if (progress.ended) {
             end = progress.completed ? JobEnd::Completed : JobEnd::Refused;
             break;
@@ -220,8 +220,8 @@ JobEnd FollowPrinterJob(RunState& run, Settings& settings, CommandPoll pollComma
             }
             continue;
         }
-        if (pollCommands != nullptr) pollCommands();
-        if (run.AbortRequested) {
+        if (pollCommands != nullptr) pollCommands(job);
+        if (job.AbortRequested) {
             end = JobEnd::Canceled;
             ShowJobCanceled(progress.sheetsReported, progress.totalSheets);
             break;

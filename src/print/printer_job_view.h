@@ -22,7 +22,7 @@ enum class JobEnd { Completed, Canceled, Refused, Left };
 // user cancels it (AbortRequested, set by a key of `pollCommands`), or output or the sensor
 // is switched off (the job is then left to the printer). Keys are answered meanwhile.
 // `sheetsOut` is what came out on paper by the end.
-JobEnd FollowPrinterJob(RunState& run, Settings& settings, CommandPoll pollCommands,
+JobEnd FollowPrinterJob(PrintJob& job, Settings& settings, CommandPoll pollCommands,
                         int& sheetsOut);
 // The screen's words for a job canceled with sheets out, in the viewing window.
 void ShowJobCanceled(int sheetsOut, int totalSheets);

@@ -37,9 +37,11 @@ constexpr long long kErrorWindowAskMs = 500;
 constexpr long long kErrorWindowAlarmMs = 3000;
 
 // One write of the line and its line end.
-void SendLine(std::string_view line, RunState& run) {
+void SendLine(std::string_view line, PrintJob& job) {
     PrinterWriteLine(line);
-    ++run.OutputLines;
+    ++job.OutputLines;
+    // The line end after a form feed only moves down the new sheet; it prints nothing there.
+    job.PrinterAtSheetTop = !line.empty() && line.back() == '\f';
 }
 
 void Tone(int hz, int ms, bool tones) {
@@ -59,9 +61,9 @@ void ShowOpenFailure() {
 }
 
 // The key that answers the printer-error window. A printer that reports its state (a CUPS
-// queue) is asked meanwhile, and once it is ready the window takes that as ESC; 0 when the
-// alarm is due again with neither.
-uint8_t ErrorWindowKey() {
+// queue) is asked meanwhile, and once it is ready the window takes that as ESC; no key when
+// the alarm is due again with neither.
+Key ErrorWindowKey() {
     // Without a terminal the keys come from standard input, whose end decides.
     if (!PrinterFollowsJobs() || !TerminalActive()) return ReadCommandKey();
     long long start = MonotonicMs();
@@ -75,7 +77,26 @@ uint8_t ErrorWindowKey() {
             ShowOpenFailure();  // the reason may have changed
         }
     }
-    return 0;
+    return Key{};
+}
+
+// ESC in the printer-error window: the user has corrected the problem. True once the line is
+// sent and the window closed; false while the printer is still not ready or held.
+bool ResumeWhenCorrected(const std::string& line, PrintJob& job) {
+    // A port that could not be opened may be openable now (a directory made, a device plugged
+    // in).
+    RetryPrinterOpen();
+    ShowOpenFailure();
+    if (!PrinterReady(0)) return false;
+    // A port opened only now may be held by another program: ESC again later.
+    if (!TryLockPrinter()) {
+        WindowClearLine(4);
+        WindowWrite(4, 2, "The printer is in use by another program.");
+        return false;
+    }
+    SendLine(line, job);
+    CloseWindow();
+    return true;
 }
 
 }  // namespace
@@ -111,18 +132,18 @@ std::string& FormatPrinterLine(std::string& line, const Settings& settings, Text
     return line;
 }
 
-void PrintLine(std::string& line, RunState& run, Settings& settings) {
-    FormatPrinterLine(line, settings, run.DocumentEncoding);
+void PrintLine(std::string& line, PrintJob& job, Settings& settings) {
+    FormatPrinterLine(line, settings, job.DocumentEncoding);
     // The printer is not ours only when a document was aborted while another program held it.
     if (!settings.OutputToPrinter || !TryLockPrinter()) return;
     if (settings.SensorOn && !PrinterReady(0)) {
-        PrinterErrorWindow(line, run, settings);
+        PrinterErrorWindow(line, job, settings);
         return;
     }
-    SendLine(line, run);
+    SendLine(line, job);
 }
 
-void AwaitPrinter(RunState& run, Settings& settings, void (*pollCommands)()) {
+void AwaitPrinter(PrintJob& job, Settings& settings, void (*pollCommands)(PrintJob& job)) {
     if (!settings.OutputToPrinter || TryLockPrinter()) return;
     long long start = MonotonicMs();
     auto show = [&](std::string_view what) {
@@ -132,9 +153,9 @@ void AwaitPrinter(RunState& run, Settings& settings, void (*pollCommands)()) {
         ScreenWriteCentered(22, 2, 76, 31, Centre(std::string(what) + waited + " * *", 70, ' '));
     };
     bool free = false;
-    while (settings.OutputToPrinter && run.AbortRequested == 0) {
+    while (settings.OutputToPrinter && job.AbortRequested == 0) {
         show("* * Waiting for the printer, in use by another program: ");
-        if (pollCommands != nullptr) pollCommands();
+        if (pollCommands != nullptr) pollCommands(job);
         if (TryLockPrinter()) {
             free = true;
             break;
@@ -159,48 +180,29 @@ void OpenPrinterErrorWindow() {
     WindowWrite(8, 2, " \"S\" - Turns print sensor off. Resumes printing.");
 }
 
-void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settings) {
+void PrinterErrorWindow(const std::string& line, PrintJob& job, Settings& settings) {
     OpenPrinterErrorWindow();
     ShowOpenFailure();
     for (bool chosen = false; !chosen;) {
         Siren(350, 340, 15, 20, 3, 75);
-        uint8_t key = ErrorWindowKey();
+        Key key = ErrorWindowKey();
         // With no one left to choose, the printer counts as failed.
         if (KeyInputEnded()) FailPrinterWrite();
-        switch (key) {
-            case kKeyEsc:
-                // A port that could not be opened may be openable now (a directory made, a
-                // device plugged in).
-                RetryPrinterOpen();
-                ShowOpenFailure();
-                if (!PrinterReady(0)) break;
-                // A port opened only now may be held by another program: ESC again later.
-                if (!TryLockPrinter()) {
-                    WindowClearLine(4);
-                    WindowWrite(4, 2, "The printer is in use by another program.");
-                    break;
-                }
-                SendLine(line, run);
-                CloseWindow();
-                chosen = true;
-                break;
-            case 'O':
-                settings.OutputToPrinter = 0;
-                WriteStatusField(kOutputField, "Screen ");
-                ScreenWriteCentered(22, 2, 76, 31,
-                                    Centre("* * No longer outputing to the printer. * *", 71, ' '));
-                CloseWindow();
-                chosen = true;
-                break;
-            case 'S':
-                settings.SensorOn = 0;
-                WriteStatusField(kSensorField, "Off ");
-                CloseWindow();
-                SendLine(line, run);
-                chosen = true;
-                break;
-            default:
-                break;
+        if (key == kKeyEsc) {
+            chosen = ResumeWhenCorrected(line, job);
+        } else if (key == CharacterKey('O')) {
+            settings.OutputToPrinter = 0;
+            WriteStatusField(kOutputField, "Screen ");
+            ScreenWriteCentered(22, 2, 76, 31,
+                                Centre("* * No longer outputing to the printer. * *", 71, ' '));
+            CloseWindow();
+            chosen = true;
+        } else if (key == CharacterKey('S')) {
+            settings.SensorOn = 0;
+            WriteStatusField(kSensorField, "Off ");
+            CloseWindow();
+            SendLine(line, job);
+            chosen = true;
         }
     }
     WindowScrollUp();
@@ -230,7 +232,8 @@ void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs) {
     }
 }
 
-void PrinterFormFeed() {
-    if (!TryLockPrinter()) return;  // as in PrintLine
+void PrinterFormFeed(PrintJob& job) {
+    if (job.PrinterAtSheetTop || !TryLockPrinter()) return;  // the lock: as in PrintLine
     PrinterWritePageBreak();
+    job.PrinterAtSheetTop = 1;
 }

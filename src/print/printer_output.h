@@ -17,14 +17,14 @@ std::string& FormatPrinterLine(std::string& line, const Settings& settings,
                                TextEncoding encoding = TextEncoding::Cp437);
 // Formats the line and sends it when output goes to the printer, through the error window when
 // the sensor finds the printer not ready (which may switch output or the sensor off).
-void PrintLine(std::string& line, RunState& run, Settings& settings);
+void PrintLine(std::string& line, PrintJob& job, Settings& settings);
 // While another program holds the printer, shows in the viewing window that this one waits
 // for it and for how long, and polls the command keys (a quit ends the run); ends once the
 // printer is ours, output goes to the screen, or the document is aborted.
-void AwaitPrinter(RunState& run, Settings& settings, void (*pollCommands)());
-void PrinterErrorWindow(const std::string& line, RunState& run, Settings& settings);
+void AwaitPrinter(PrintJob& job, Settings& settings, void (*pollCommands)(PrintJob& job));
+void PrinterErrorWindow(const std::string& line, PrintJob& job, Settings& settings);
 // The printer-error window with its texts, row 4 of its inside left free for the reason.
 void OpenPrinterErrorWindow();
 void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs);
-// The three bytes 12, 13, 10, tested.
-void PrinterFormFeed();
+// The three bytes 12, 13, 10, tested; nothing when the printer is already at the top of a sheet.
+void PrinterFormFeed(PrintJob& job);

@@ -29,6 +29,7 @@ class CommandPrinter : public DescriptorPort {
     }
     // Its destination is unknown to us; it queues what it gets itself.
     bool TryLock() override { return true; }
+    bool CouldOpen() const override { return true; }
     bool FileIdentity(uint64_t& /*device*/, uint64_t& /*inode*/) const override { return false; }
     // A command that fails counts as a failed write, since its output may not have reached
     // the printer.
@@ -85,6 +86,7 @@ void CommandPrinter::OpenDescriptor() {
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         dup2(ends[0], STDIN_FILENO);
         // Chatter such as a queue's job number would land on the spooler's screen.
         int devNull = open("/dev/null", O_WRONLY);
@@ -175,7 +177,5 @@ std::string CommandPrinter::FailureDetail() {
 }  // namespace
 
 std::unique_ptr<PrinterPort> OpenCommandPrinter(std::string_view name, const std::string& panel) {
-    auto port = std::make_unique<CommandPrinter>(std::string(name), panel);
-    port->Open();
-    return port;
+    return std::make_unique<CommandPrinter>(std::string(name), panel);
 }

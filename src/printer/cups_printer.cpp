@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/kit/cp437.h"
+#include "platform/kit/unicode.h"
 #include "printer/cups_job_follow.h"
 
 namespace {
@@ -850,7 +851,8 @@ std::vector<std::pair<std::string, std::string>> TextJobOptions(const CupsMedia&
 }
 
 void AppendTextJobBytes(TextJobStream& stream, std::string_view bytes, std::string& out) {
-    for (char c : bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
         auto b = static_cast<uint8_t>(c);
         if (stream.afterFormFeed) {
             const std::string& held = stream.heldLineEnd;
@@ -863,9 +865,20 @@ void AppendTextJobBytes(TextJobStream& stream, std::string_view bytes, std::stri
             stream.afterFormFeed = false;
         }
         if (c == '\f') stream.afterFormFeed = true;
-        if (b >= 0x80 && stream.encoding == TextEncoding::Cp437) {
+        if (b >= 0x80 && SingleByteEncoding(stream.encoding)) {
             // Control bytes stay as they are: the filter acts on tabs, form feeds and line ends.
-            out += Cp437ToUtf8(b);
+            AppendUtf8(out, ByteCharacters(stream.encoding)[b]);
+        } else if (b >= 0x80) {
+            // Lines arrive whole, so a character never spans two calls: a byte that starts no
+            // well-formed character is one U+FFFD, as on the screen.
+            int step;
+            char32_t cp = DecodeUtf8(bytes.data() + i, bytes.data() + bytes.size(), step);
+            if (cp == kReplacementChar && step == 1) {
+                AppendUtf8(out, kReplacementChar);
+            } else {
+                out.append(bytes.data() + i, static_cast<std::size_t>(step));
+            }
+            i += static_cast<std::size_t>(step) - 1;
         } else {
             out += c;
         }

@@ -21,6 +21,7 @@ constexpr long long kStatusReuseMs = 20;
 }  // namespace
 
 void DescriptorPort::Open() {
+    openTried_ = true;
     openErrno_ = 0;
     locked_ = false;
     OpenDescriptor();
@@ -49,8 +50,21 @@ bool DescriptorPort::FileIdentity(uint64_t& device, uint64_t& inode) const {
     return true;
 }
 
+bool DescriptorPort::CouldOpen() const {
+    struct stat st;
+    if (stat(name_.c_str(), &st) == 0)
+        return !S_ISDIR(st.st_mode) && access(name_.c_str(), W_OK) == 0;
+    if (errno != ENOENT) return false;
+    std::size_t slash = name_.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name_.substr(0, slash);
+    return access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 uint8_t DescriptorPort::Status() {
     if (panel_.empty() && fd_ >= 0 && !LiveStatus()) return kPrinterNoStatus;
+    if (panel_.empty() && !openTried_ && !LiveStatus()) {
+        return CouldOpen() ? kPrinterNoStatus : kPrinterIoErrorStatus;
+    }
     long long now = MonotonicMs();
     if (statusValid_ && now - statusAtMs_ < kStatusReuseMs) return status_;
     status_ = QueryStatus();

@@ -18,7 +18,7 @@ class DescriptorPort : public PrinterPort {
         : name_(std::move(name)), panel_(std::move(panel)) {}
 
     // Opens the descriptor; a failure leaves the port closed with its reason kept.
-    void Open();
+    void Open() override;
     uint8_t Status() override;
     bool Write(const char* data, std::size_t n) override;
     bool WriteLine(std::string_view line) override;
@@ -50,6 +50,8 @@ class DescriptorPort : public PrinterPort {
     // Whether a failed close loses output (a file on a full disk); a device or a pipe has had
     // every byte by then.
     virtual bool CloseFailureMatters() const { return false; }
+    // Whether Open would succeed, asked without creating the file or starting the command.
+    virtual bool CouldOpen() const;
 
     std::string name_;
     int fd_ = -1;
@@ -64,4 +66,5 @@ class DescriptorPort : public PrinterPort {
     bool statusValid_ = false;
     long long statusAtMs_ = 0;
     bool locked_ = false;
+    bool openTried_ = false;
 };

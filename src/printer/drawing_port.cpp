@@ -69,6 +69,7 @@ class DrawingPort : public PrinterPort {
     bool TryLock() override { return transport_->TryLock(); }
     void Unlock() override { transport_->Unlock(); }
     std::string OpenFailure() const override { return transport_->OpenFailure(); }
+    void Open() override { transport_->Open(); }
     void RetryOpen() override { transport_->RetryOpen(); }
     bool Close() override {
         EndDocument();

@@ -33,7 +33,5 @@ class FilePrinter : public DescriptorPort {
 }  // namespace
 
 std::unique_ptr<PrinterPort> OpenFilePrinter(std::string_view name, const std::string& panel) {
-    auto port = std::make_unique<FilePrinter>(std::string(name.empty() ? "LPT1.PRN" : name), panel);
-    port->Open();
-    return port;
+    return std::make_unique<FilePrinter>(std::string(name.empty() ? "LPT1.PRN" : name), panel);
 }

@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include "platform/clock.h"
 #include "platform/session.h"
+#include "printer/printer_port.h"
 
 namespace {
 
@@ -17,6 +19,14 @@ constexpr long long kMaxAgeMs = 50;
 // What a terminating signal may do with the gathered output.
 volatile sig_atomic_t gChanging = 0;
 volatile sig_atomic_t gWriting = 0;
+
+int64_t gUnsentPageBreaks = 0;
+
+// Output a failed write did not deliver: its page breaks were counted as pages. Always false.
+bool CountUnsent(const char* data, std::size_t n) {
+    gUnsentPageBreaks += std::count(data, data + n, '\f');
+    return false;
+}
 
 // Marks a change of the gathered output; a signal that came meanwhile ends the program after it.
 struct Change {
@@ -30,15 +40,19 @@ struct Change {
 }  // namespace
 
 bool WriteAll(int fd, const char* data, std::size_t n) {
-    if (fd < 0) return false;
+    if (fd < 0) return CountUnsent(data, n);
     while (n > 0) {
         ssize_t done = write(fd, data, n);
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
+        if (done <= 0) return CountUnsent(data, n);
         data += done;
         n -= static_cast<std::size_t>(done);
     }
     return true;
+}
+
+int64_t UnsentPageBreaks() {
+    return gUnsentPageBreaks;
 }
 
 bool GatheringBusyFromSignal() {
@@ -47,7 +61,7 @@ bool GatheringBusyFromSignal() {
 
 bool OutputGathering::Add(int fd, const char* data, std::size_t n, bool lineEnd) {
     std::size_t total = n + (lineEnd ? 2 : 0);
-    if (pendingBytes_ + total > kLimit && !Flush(fd)) return false;
+    if (pendingBytes_ + total > kLimit && !Flush(fd)) return CountUnsent(data, n);
     if (total > kLimit) {
         // More than the buffer holds: straight out (a line is never this long).
         return WriteAll(fd, data, n) && (!lineEnd || WriteAll(fd, "\r\n", 2));

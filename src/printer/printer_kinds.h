@@ -13,8 +13,9 @@ struct PrinterKind {
     // True when QSPOOL_LPT1's value names a printer of this kind; the first kind that does
     // opens it.
     bool (*names)(std::string_view value);
-    // The port, never null: one that cannot be opened keeps its reason, reads 8 and fails every
-    // write. `panel` is the simulated status panel's file name, or empty.
+    // The port, never null, made but not necessarily opened (PrinterPort::Open): one that cannot
+    // be opened keeps its reason, reads 8 and fails every write. `panel` is the simulated status
+    // panel's file name, or empty.
     std::unique_ptr<PrinterPort> (*open)(std::string_view value, const std::string& panel);
 };
 

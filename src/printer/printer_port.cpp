@@ -24,18 +24,6 @@ constexpr int kJobWaitMs = 30000;
 // with the session once, as soon as there is a port.
 void RegisterPrinterHooks();
 
-// Stands for the printer until one is opened: reads 8, and every write fails.
-class UnopenedPort : public PrinterPort {
-  public:
-    uint8_t Status() override { return kPrinterIoErrorStatus; }
-    bool Write(const char*, std::size_t) override { return false; }
-    bool Flush() override { return true; }
-    int RuntimeErrorCode() const override { return 101; }
-    const char* FailureReason() const override { return "Disk write error"; }
-    const char* DeviceName() const override { return "LPT1"; }
-    std::string OpenFailure() const override { return "Input/output error (LPT1)"; }
-};
-
 PrinterPort* gOpened = nullptr;  // never destroyed by exit(): no flush may run after it
 // gOpened, for a terminating signal's handler: null while it is being replaced or closed.
 PrinterPort* volatile gSignalPort = nullptr;
@@ -43,11 +31,23 @@ PrinterPort* volatile gSignalPort = nullptr;
 PrinterPort* gOverride = nullptr;
 bool gInDocument = false;
 
+// The port QSPOOL_LPT1 names (LPT1.PRN unset), made but not opened.
+PrinterPort* NewPrinterPort() {
+    std::string name = EnvironmentValue("QSPOOL_LPT1");
+    std::string panel = EnvironmentValue("QSPOOL_LPT1_STATUS");
+    for (const PrinterKind& kind : PrinterKinds()) {
+        if (kind.names(name)) return kind.open(name, panel).release();
+    }
+    return nullptr;  // the last kind names everything
+}
+
+// Before OpenPrinterPort the named port answers for its name, its file and its status, with no
+// file created and no command started.
 PrinterPort& ActivePort() {
     if (gOverride != nullptr) return *gOverride;
     if (gOpened == nullptr) {
         RegisterPrinterHooks();
-        gOpened = new UnopenedPort;
+        gOpened = NewPrinterPort();
     }
     return *gOpened;
 }
@@ -83,13 +83,8 @@ void OpenPrinterPort() {
         delete gOpened;
         gOpened = nullptr;
     }
-    std::string name = EnvironmentValue("QSPOOL_LPT1");
-    std::string panel = EnvironmentValue("QSPOOL_LPT1_STATUS");
-    for (const PrinterKind& kind : PrinterKinds()) {
-        if (!kind.names(name)) continue;
-        gOpened = kind.open(name, panel).release();
-        break;
-    }
+    gOpened = NewPrinterPort();
+    gOpened->Open();
     gSignalPort = gOpened;
 }
 
@@ -197,7 +192,7 @@ bool ConfirmPrinterJobs() {
         port.AwaitJobs(kJobWaitMs, refused);
         if ((left = port.UnconfirmedJobs()) > 0) {
             line = std::string("qspool: ") + port.DeviceName() + " has not yet printed " +
-                   jobs(left) + "; they stay queued there\n";
+                   jobs(left) + (left == 1 ? "; it stays" : "; they stay") + " queued there\n";
             WriteStderr(line.data(), line.size());
         }
     }

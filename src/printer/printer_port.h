@@ -85,6 +85,9 @@ class PrinterPort {
     // Why the port could not be opened (the system's reason and the name), empty when it is
     // open; and a new try at opening it (the printer-error window's ESC).
     virtual std::string OpenFailure() const { return {}; }
+    // A port is made before it is opened: until the first document opens it, it answers for its
+    // name, its file and its status without creating the file or starting the command.
+    virtual void Open() {}
     virtual void RetryOpen() {}
     // The last flush, the end of any job, and the port closed; false when output was lost.
     virtual bool Close() {
@@ -144,3 +147,6 @@ bool PrinterFollowsJobs();
 bool PrinterJobProgressNow(PrinterJobProgress& progress);
 bool CancelPrinterJob();
 void LeavePrinterJobs();
+// Page breaks handed to the printer that a failed write never delivered: pages the print loop
+// counted that did not reach the printer.
+int64_t UnsentPageBreaks();

@@ -103,6 +103,7 @@ void QueueFileSpec(std::string_view spec, int16_t pageWidth) {
         entry.FileSize = file.FileSize;
         entry.Device = file.Device;
         entry.Inode = file.Inode;
+        entry.Copies = gSettings.Copies;
         entry.PageLength = gSettings.PageLength;
         entry.PageWidth = pageWidth;
         entry.LeftMargin = gSettings.LeftMargin;
@@ -118,14 +119,14 @@ void QueueFileSpec(std::string_view spec, int16_t pageWidth) {
         ListAppendRecord(DocumentQueue, entry);
         gQueuedFiles.insert({file.Device, file.Inode});
     }
-    ListGoTo(ListFirst(DocumentQueue));
+    ListGoTo(DocumentQueue, ListFirst(DocumentQueue));
 }
 
 bool DocumentQueued(uint64_t device, uint64_t inode) {
     return gQueuedFiles.contains({device, inode});
 }
 
-void TakeNextDocument() {
+void TakeNextDocument(PrintJob& job) {
     // A list that was never positioned reports a cursor although it has no node.
     ListNode* node = ListCurrent(DocumentQueue);
     if (!DocumentQueue.HasCurrent || node == nullptr) return;
@@ -133,12 +134,20 @@ void TakeNextDocument() {
     QueueEntry entry;
     NodeRead(node, &entry);
 
-    gRun.PrintTimeEstimate = entry.PrintTime;
-    gRun.DocumentDir = entry.Dir;
-    gRun.DocumentName = entry.Name;
-    gRun.DocumentSizeText = SizeFieldText(entry.FileSize, 8);
-    gRun.DocumentDateText = FileDateText(entry.FileTime);
+    // A fresh record: only the page header and where the printer stands carry over.
+    PrintJob next;
+    next.PageHeaderText = std::move(job.PageHeaderText);
+    next.PageHeaderEncoding = job.PageHeaderEncoding;
+    next.PrinterAtSheetTop = job.PrinterAtSheetTop;
+    next.DocumentEncodingChoice = gRun.DocumentEncodingChoice;
+    next.PrintTimeEstimate = entry.PrintTime;
+    next.DocumentDir = entry.Dir;
+    next.DocumentName = entry.Name;
+    next.DocumentSizeText = SizeFieldText(entry.FileSize, 8);
+    next.DocumentDateText = FileDateText(entry.FileTime);
+    job = std::move(next);
 
+    gSettings.Copies = entry.Copies;
     gSettings.PageLength = entry.PageLength;
     gSettings.PageWidth = entry.PageWidth;
     gSettings.LeftMargin = entry.LeftMargin;
@@ -148,15 +157,16 @@ void TakeNextDocument() {
     gSettings.DuplicatesAllowed = entry.DuplicatesAllowed;
     gSettings.WatchEdge = entry.WatchEdge;
 
-    ListGoTo(NodeNext(node));
-    ListDelete(node);
+    ListGoTo(DocumentQueue, NodeNext(node));
+    ListDelete(DocumentQueue, node);
 
     WriteStatusField(kQueueCountField, 14, PadLeft(IntText(gRun.QueueCount), 4, ' '));
-    TextEncoding nameEncoding = NameEncoding(gRun.DocumentName);
-    WriteStatusField(kDocumentNameField, PadRight(gRun.DocumentName, 12, ' ', nameEncoding),
+    TextEncoding nameEncoding = NameEncoding(job.DocumentName);
+    WriteStatusField(kDocumentNameField, PadRight(job.DocumentName, 12, ' ', nameEncoding),
                      nameEncoding);
-    WriteStatusField(kDocumentSizeField, PadRight(gRun.DocumentSizeText, 8, ' '));
-    WriteStatusField(kDocumentDateField, gRun.DocumentDateText);
+    WriteStatusField(kDocumentSizeField, PadRight(job.DocumentSizeText, 8, ' '));
+    WriteStatusField(kDocumentDateField, job.DocumentDateText);
+    WriteStatusField(kCopiesField, PadRight(IntText(gSettings.Copies), 2, ' '));
 }
 
 void DropNextDocument() {
@@ -164,7 +174,7 @@ void DropNextDocument() {
     if (!DocumentQueue.HasCurrent || node == nullptr) return;
     --gRun.QueueCount;
     ++gRun.DocumentsRemoved;
-    ListGoTo(NodeNext(node));
+    ListGoTo(DocumentQueue, NodeNext(node));
 }
 
 int32_t QueueSizeFigure() {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "queue/node_list.h"
+#include "settings/settings.h"
 
 inline constexpr int kMaxQueuedDocuments = 9999;
 inline constexpr int kQueueTextMax = 255;  // a file name (NAME_MAX)
@@ -19,6 +20,7 @@ struct QueueEntry {
     char Name[kQueueTextMax + 1] = {};
     uint64_t Device = 0;  // with Inode, the file's identity: the duplicate test
     uint64_t Inode = 0;
+    int16_t Copies = 1;
     int16_t PageLength = 0;
     int16_t PageWidth = 0;
     int16_t LeftMargin = 0;
@@ -42,6 +44,7 @@ void InitQueue();
 void QueueFileSpec(std::string_view spec, int16_t pageWidth);
 // The duplicate test: the same file, however it was named.
 bool DocumentQueued(uint64_t device, uint64_t inode);
-void TakeNextDocument();
+// Fills the job with the next queued document and restores the settings it was queued with.
+void TakeNextDocument(PrintJob& job);
 void DropNextDocument();
 int32_t QueueSizeFigure();

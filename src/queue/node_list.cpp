@@ -1,13 +1,10 @@
-// NodeList: heap nodes holding copies of records, a cursor, and the selected list.
+// NodeList: heap nodes holding copies of records, and a cursor.
 #include "queue/node_list.h"
 
 #include <cstring>
 #include <new>
 
 namespace {
-
-// The list that ListFirst, ListCurrent or ListSelect saw last; ListGoTo and ListDelete act on it.
-NodeList* gSelectedList = nullptr;
 
 char* Payload(ListNode* node) {
     return reinterpret_cast<char*>(node) + sizeof(ListNode);
@@ -46,18 +43,11 @@ void ListAppend(NodeList& list, const void* record, uint16_t size) {
 }
 
 ListNode* ListFirst(NodeList& list) {
-    gSelectedList = &list;
     return list.First;
 }
 
 ListNode* ListCurrent(NodeList& list) {
-    gSelectedList = &list;
     return list.Current;
-}
-
-ListNode* ListSelect(NodeList& list, ListNode* node) {
-    gSelectedList = &list;
-    return node;
 }
 
 ListNode* NodeNext(ListNode* node) {
@@ -72,27 +62,24 @@ void NodeRead(const ListNode* node, void* destination) {
     if (node->Size > 0) std::memcpy(destination, Payload(node), node->Size);
 }
 
-void ListGoTo(ListNode* node) {
-    if (gSelectedList == nullptr) return;
-    gSelectedList->HasCurrent = node != nullptr;
-    if (node != nullptr) gSelectedList->Current = node;
+void ListGoTo(NodeList& list, ListNode* node) {
+    list.HasCurrent = node != nullptr;
+    if (node != nullptr) list.Current = node;
 }
 
-void ListDelete(ListNode* node) {
-    NodeList* list = gSelectedList;
-    if (list == nullptr) return;
+void ListDelete(NodeList& list, ListNode* node) {
     if (node == nullptr) {
-        list->HasCurrent = false;
+        list.HasCurrent = false;
         return;
     }
     if (node->Prev != nullptr) node->Prev->Next = node->Next;
     if (node->Next != nullptr) node->Next->Prev = node->Prev;
-    if (node == list->First) list->First = node->Next;
-    if (node == list->Last) list->Last = node->Prev;
+    if (node == list.First) list.First = node->Next;
+    if (node == list.Last) list.Last = node->Prev;
     // The cursor moves beside the deleted node wherever it stood: callers delete the cursor's
     // own node (the cursor steps on) or the one just before it (the cursor stays).
-    list->Current = node->Next != nullptr ? node->Next : node->Prev;
-    if (list->Current == nullptr) list->HasCurrent = false;
+    list.Current = node->Next != nullptr ? node->Next : node->Prev;
+    if (list.Current == nullptr) list.HasCurrent = false;
     ReleaseNode(node);
 }
 

@@ -1,5 +1,4 @@
-// NodeList: a doubly linked list of heap nodes holding copies of records, with a cursor and
-// the "selected list" that ListGoTo and ListDelete act on.
+// NodeList: a doubly linked list of heap nodes holding copies of records, with a cursor.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +20,14 @@ void ListInit(NodeList& list);
 void ListAppend(NodeList& list, const void* record, uint16_t size);
 ListNode* ListFirst(NodeList& list);
 ListNode* ListCurrent(NodeList& list);
-ListNode* ListSelect(NodeList& list, ListNode* node);
 ListNode* NodeNext(ListNode* node);
 ListNode* NodePrev(ListNode* node);
 void NodeRead(const ListNode* node, void* destination);
-void ListGoTo(ListNode* node);
-void ListDelete(ListNode* node);
+// Moves the list's cursor to the node; none (a step past either end) only clears HasCurrent.
+void ListGoTo(NodeList& list, ListNode* node);
+// Unlinks and releases a node of the list; the cursor moves beside it. None only clears
+// HasCurrent.
+void ListDelete(NodeList& list, ListNode* node);
 void ListFreeAll(NodeList& list);
 
 // Typed helpers over the byte copies (records must be trivially copyable).

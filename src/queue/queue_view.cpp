@@ -44,20 +44,20 @@ int BuildPageIndex() {
             Entry.IndexPage = static_cast<uint16_t>(pages);
             ListAppendRecord(PageIndex, Entry);
         }
-        ListGoTo(NodeNext(ListCurrent(DocumentQueue)));
+        ListGoTo(DocumentQueue, NodeNext(ListCurrent(DocumentQueue)));
     }
-    ListGoTo(ListFirst(PageIndex));
+    ListGoTo(PageIndex, ListFirst(PageIndex));
     return pages;
 }
 
 void SeekPage() {
-    ListGoTo(ListFirst(DocumentQueue));
+    ListGoTo(DocumentQueue, ListFirst(DocumentQueue));
     QueueEntry page;
     NodeRead(ListCurrent(PageIndex), &page);
     for (;;) {
         NodeRead(ListCurrent(DocumentQueue), &Entry);
         if (Entry.Number == page.Number) break;
-        ListGoTo(NodeNext(ListCurrent(DocumentQueue)));
+        ListGoTo(DocumentQueue, NodeNext(ListCurrent(DocumentQueue)));
     }
     ViewFirstPosition = page.IndexPosition;
 }
@@ -95,14 +95,14 @@ void ShowQueuePage() {
         ScreenWriteNext(2, "   " + FileDateText(Entry.FileTime));
         ScreenWriteNext(15, " " + RealText(Entry.PrintTime, 6, 1) + " Min.");
         ++ViewLastPosition;
-        ListGoTo(NodeNext(ListCurrent(DocumentQueue)));
+        ListGoTo(DocumentQueue, NodeNext(ListCurrent(DocumentQueue)));
     }
     --ViewLastPosition;
     ShowQueuePrompt();
 }
 
 void ShowOtherPage(ListNode* page, int step) {
-    ListGoTo(page);
+    ListGoTo(PageIndex, page);
     ViewPage = static_cast<uint16_t>(ViewPage + step);
     SeekPage();
     ShowQueuePage();
@@ -147,10 +147,10 @@ void ShowQueueView() {
     ShowQueuePage();
     if (gRun.QueueCount > kRowsPerPage) {
         for (;;) {
-            uint8_t key = ReadKeyCode();
-            if (key == kCommandPgDn) {
+            Key key = ReadKeyCode();
+            if (key == kKeyPgDn) {
                 if (ViewPage < ViewPageCount) ShowOtherPage(NodeNext(ListCurrent(PageIndex)), 1);
-            } else if (key == kCommandPgUp) {
+            } else if (key == kKeyPgUp) {
                 if (ViewPage > 1) ShowOtherPage(NodePrev(ListCurrent(PageIndex)), -1);
             } else {
                 break;
@@ -159,7 +159,7 @@ void ShowQueueView() {
     } else {
         ReadKeyCode();
     }
-    ListGoTo(ListSelect(DocumentQueue, saved));
+    ListGoTo(DocumentQueue, (saved));
     SetWindowStyle(kStylePlain);
     CloseWindow();
     ListFreeAll(PageIndex);

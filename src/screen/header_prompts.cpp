@@ -9,6 +9,8 @@
 #include "common/text_width.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/unicode.h"
+#include "platform/speaker.h"
 #include "settings/settings.h"
 
 namespace {
@@ -17,16 +19,16 @@ constexpr std::size_t kHeaderInputMax = 78;
 
 }  // namespace
 
-char AskCurrentPageHeader() {
+char AskCurrentPageHeader(PrintJob& job) {
     SetWindowStyle(kStyleGrow);
-    std::string shown = Strip('B', ' ', gRun.PageHeaderText);
+    std::string shown = Strip('B', ' ', job.PageHeaderText);
     OpenWindow(15, 1, 5, 80, 7, 10, 5, 6);
     SetWindowTitle(kEdgeTop, kJustifyCentre, 79, " Current Page Header ");
     WindowDivider(2);
-    if (gRun.PageHeaderText.empty()) {
+    if (job.PageHeaderText.empty()) {
         WindowWriteCentered(1, "- You had no previous header stored -");
     } else {
-        WindowWrite(1, 1, shown, gRun.PageHeaderEncoding);
+        WindowWrite(1, 1, shown, job.PageHeaderEncoding);
     }
     WindowWriteCentered(3, "Do you want to enter a new header ? (Y/N) ");
     WindowCursorRestore();
@@ -36,19 +38,19 @@ char AskCurrentPageHeader() {
             WindowClearLine(3);
             WindowWriteCentered(3, "Do you want to use a header for this document ? (Y/N) ");
             WindowCursorRestore();
-            if (ReadYesNo() == 'Y') gRun.HeadersActive = 1;
+            if (ReadYesNo() == 'Y') job.HeadersActive = 1;
         } else {
-            gRun.HeadersActive = 0;
+            job.HeadersActive = 0;
         }
         CloseWindow();
     }
     return answer;
 }
 
-std::string EnterNewPageHeader(const std::string& stored) {
+std::string EnterNewPageHeader(PrintJob& job, const std::string& stored) {
     SetCursorShape(CursorShape::HalfBlock);
     // The header is typed, stored and printed in the document's encoding.
-    TextEncoding encoding = gRun.DocumentEncoding;
+    TextEncoding encoding = job.DocumentEncoding;
     std::string text;
     std::size_t typed = 0;  // characters in text
     bool done = false;
@@ -69,7 +71,7 @@ std::string EnterNewPageHeader(const std::string& stored) {
             text.clear();
         } else if (key.Code == kKeyEnter) {
             done = true;
-            if (text.empty()) text = RecodeText(stored, gRun.PageHeaderEncoding, encoding);
+            if (text.empty()) text = RecodeText(stored, job.PageHeaderEncoding, encoding);
         } else if (key.Code == kKeyBackspace) {
             ConsoleWrite("\b \b");
             if (!text.empty()) {
@@ -88,12 +90,15 @@ std::string EnterNewPageHeader(const std::string& stored) {
             continue;
         } else {
             std::string piece;
+            int byte = UnicodeToByte(key.Char, encoding);
             if (encoding == TextEncoding::Utf8) {
                 AppendUtf8(piece, key.Char);
-            } else if (key.Code != kNoPcCode) {
-                piece.push_back(static_cast<char>(key.Code));
+            } else if (byte >= 0) {
+                piece.push_back(static_cast<char>(byte));
             } else {
-                continue;  // a character code page 437 lacks
+                // A character the document's encoding lacks could not be printed: say so now.
+                Beep();
+                continue;
             }
             ConsoleWrite(piece, encoding);
             text += piece;
@@ -102,9 +107,9 @@ std::string EnterNewPageHeader(const std::string& stored) {
     }
     if (!text.empty()) {
         text = Centre(text, gSettings.PageWidth, ' ', encoding);
-        gRun.HeadersActive = 1;
+        job.HeadersActive = 1;
     }
-    gRun.PageHeaderEncoding = encoding;
+    job.PageHeaderEncoding = encoding;
     SetCursorShape(CursorShape::Normal);
     CloseWindow();
     return text;

@@ -3,5 +3,7 @@
 
 #include <string>
 
-char AskCurrentPageHeader();
-std::string EnterNewPageHeader(const std::string& stored);
+#include "settings/settings.h"
+
+char AskCurrentPageHeader(PrintJob& job);
+std::string EnterNewPageHeader(PrintJob& job, const std::string& stored);

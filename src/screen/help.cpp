@@ -159,8 +159,8 @@ const char* const kQuitLines[] = {
 };
 
 struct HelpPage {
-    uint8_t Key;
-    uint8_t OtherKey;  // a second key with the same page, or 0
+    Key Opener;
+    Key OtherOpener;  // a second key with the same page, or none (Kind None)
     std::string Title;
     int LineCount;
     const char* const* Lines;
@@ -169,27 +169,29 @@ struct HelpPage {
 #define HELP_LINES(lines) static_cast<int>(std::size(lines)), lines
 
 const HelpPage HelpPageTable[] = {
-    {'A', 0, " Abort ", HELP_LINES(kAbortLines)},
-    {kCommandUp, kCommandDown, std::string(" ") + glyph::kUpArrow + glyph::kDownArrow + " Copies ",
+    {CharacterKey('A'), {}, " Abort ", HELP_LINES(kAbortLines)},
+    {kKeyUp, kKeyDown, std::string(" ") + glyph::kUpArrow + glyph::kDownArrow + " Copies ",
      HELP_LINES(kCopiesLines)},
-    {'D', 0, " Defaults ", HELP_LINES(kDefaultsLines)},
-    {'M', 0, " Memory ", HELP_LINES(kMemoryLines)},
-    {'N', 0, " Nuke ", HELP_LINES(kNukeLines)},
-    {'S', 0, " Sensor ", HELP_LINES(kSensorLines)},
-    {'P', 0, " Pause ", HELP_LINES(kPauseLines)},
-    {'O', 0, " Output ", HELP_LINES(kOutputLines)},
-    {'-', '+', " +/- Scroll ", HELP_LINES(kScrollLines)},
-    {'H', 0, " Help ", HELP_LINES(kHelpLines)},
-    {'U', 0, " Use Headers (On/Off) ", HELP_LINES(kHeadersLines)},
-    {'V', 0, " View Queue ", HELP_LINES(kViewQueueLines)},
-    {'Q', 0, " Quit ", HELP_LINES(kQuitLines)},
+    {CharacterKey('D'), {}, " Defaults ", HELP_LINES(kDefaultsLines)},
+    {CharacterKey('M'), {}, " Memory ", HELP_LINES(kMemoryLines)},
+    {CharacterKey('N'), {}, " Nuke ", HELP_LINES(kNukeLines)},
+    {CharacterKey('S'), {}, " Sensor ", HELP_LINES(kSensorLines)},
+    {CharacterKey('P'), {}, " Pause ", HELP_LINES(kPauseLines)},
+    {CharacterKey('O'), {}, " Output ", HELP_LINES(kOutputLines)},
+    {CharacterKey('-'), CharacterKey('+'), " +/- Scroll ", HELP_LINES(kScrollLines)},
+    {CharacterKey('H'), {}, " Help ", HELP_LINES(kHelpLines)},
+    {CharacterKey('U'), {}, " Use Headers (On/Off) ", HELP_LINES(kHeadersLines)},
+    {CharacterKey('V'), {}, " View Queue ", HELP_LINES(kViewQueueLines)},
+    {CharacterKey('Q'), {}, " Quit ", HELP_LINES(kQuitLines)},
 };
 
 #undef HELP_LINES
 
-const HelpPage* FindHelpPage(uint8_t key) {
+const HelpPage* FindHelpPage(Key key) {
     for (const HelpPage& page : HelpPageTable) {
-        if (page.Key == key || (page.OtherKey != 0 && page.OtherKey == key)) return &page;
+        if (page.Opener == key || (page.OtherOpener != Key{} && page.OtherOpener == key)) {
+            return &page;
+        }
     }
     return nullptr;
 }
@@ -235,14 +237,14 @@ void ShowHelpMenu() {
     WindowDivider(15);
     ScreenWrite(20, 30, 31, "Choose letter for help: ");
     WindowCursorRestore();
-    for (uint8_t key = ReadCommandKey(); key != kKeyEsc; key = ReadCommandKey()) {
+    for (Key key = ReadCommandKey(); key != kKeyEsc; key = ReadCommandKey()) {
         if (KeyInputEnded()) break;  // no ESC will come
         ShowHelpPage(key);
     }
     CloseWindow();
 }
 
-void ShowHelpPage(uint8_t key) {
+void ShowHelpPage(Key key) {
     SetWindowStyle(kStyleHideCursor);
     const HelpPage* page = FindHelpPage(key);
     if (page == nullptr) {

@@ -1,8 +1,8 @@
 // The help menu and its pages.
 #pragma once
 
-#include <cstdint>
+#include "platform/key.h"
 
 void ShowHelpMenu();
-void ShowHelpPage(uint8_t key);
+void ShowHelpPage(Key key);
 void OpenHelpPageWindow(int lines, const char* title);

@@ -44,7 +44,7 @@ void ShowMemoryStatistics() {
     CloseWindow();
 }
 
-void ShowUserSettings() {
+void ShowUserSettings(const PrintJob& job) {
     SetWindowStyle(kStyleHideCursor + kStyleGrow);
     OpenWindow(6, 8, 12, 64, 7, 10, 2, 6);
     SetWindowTitle(kEdgeTop, kJustifyCentre, 79, " User Settings ");
@@ -58,7 +58,7 @@ void ShowUserSettings() {
         {4, "Save initial screen . . . ", gSettings.SaveScreen},
         {5, "Date/time stamp . . . . . ", gSettings.DateTimeStamp},
         {6, "Print page numbers. . . . ", gSettings.PageNumbers},
-        {7, "Print page headers. . . . ", gRun.HeadersActive},
+        {7, "Print page headers. . . . ", job.HeadersActive},
         {8, "Watch edge for runoff . . ", gSettings.WatchEdge},
         {9, "Header Over-ride. . . . . ", gSettings.HeaderOverride},
     };

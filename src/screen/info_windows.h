@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/settings.h"
+
 void ShowMemoryStatistics();
-void ShowUserSettings();
+void ShowUserSettings(const PrintJob& job);
 std::string YesNoText(uint8_t flag);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/encoding_check.h"
 #include "platform/kit/cp437.h"
 #include "platform/kit/kit.h"
 
@@ -32,9 +33,6 @@ inline constexpr uint8_t kPageModeManual = 2;
 
 struct RunState {
     int16_t QueueCount = 0;
-    uint8_t PageMode = kPageModeUnknown;
-    uint8_t AbortRequested = 0;
-    uint8_t HeadersActive = 0;
     uint8_t WorkFileLoading = 0;
     int32_t DocumentsSkipped = 0;  // named documents not queued; the run then ends with code 2
     int32_t DocumentsLeftOut = 0;  // of them, those past the queue's capacity
@@ -47,13 +45,7 @@ struct RunState {
     uint8_t DvPresent = 0;
     uint8_t CommandBarNext = 0;  // 0 primary list next, 1 secondary
 
-    // The document being printed.
-    std::string DocumentDir;  // with its trailing "/"
-    std::string DocumentName;
-    std::string DocumentSizeText;
-    std::string DocumentDateText = std::string(9, ' ');
-    double PrintTimeEstimate = 0;
-    TextEncoding DocumentEncoding = TextEncoding::Cp437;  // decided by the scan
+    EncodingChoice DocumentEncodingChoice = EncodingChoice::Auto;  // QSPOOL_ENCODING
 
     // The document waiting next.
     std::string NextName;
@@ -61,6 +53,38 @@ struct RunState {
     std::string NextSizeText;
     std::string NextDateText = std::string(9, ' ');
 
+    // What the run did, for the closing summary.
+    int32_t DocumentsPrinted = 0;    // every copy printed to its end
+    int32_t DocumentsAborted = 0;    // key A
+    int32_t DocumentsRemoved = 0;    // key N: deleted from the queue before their turn
+    int64_t PagesPrinted = 0;        // pages sent to the printer by the documents finished
+    uint8_t DocumentUnfinished = 0;  // a document was taken and its copies are not done
+};
+
+// The document being printed: what the queue said of it, what the scan found, and the counters
+// of the copy in progress. TakeNextDocument fills it; the print engine and the windows that
+// show or change it take it as an argument. The page header and the printer's sheet position
+// carry over from one document to the next.
+struct PrintJob {
+    std::string DocumentDir;  // with its trailing "/"
+    std::string DocumentName;
+    std::string DocumentSizeText;
+    std::string DocumentDateText = std::string(9, ' ');
+    double PrintTimeEstimate = 0;
+
+    // What the scan found.
+    uint8_t PageMode = kPageModeUnknown;
+    EncodingChoice DocumentEncodingChoice = EncodingChoice::Auto;  // QSPOOL_ENCODING
+    TextEncoding DocumentEncoding = TextEncoding::Cp437;
+    // The line count before PageSetup adds the furniture: every copy with an active header
+    // starts its page estimate from it again, so later copies do not count headers twice.
+    int64_t ScannedLines = 0;
+    // The bytes the scan read: a copy stops there, so a document that grows while it is printed
+    // (the printer's own output file, a log) cannot keep the copy going for ever.
+    uint64_t ScannedBytes = 0;
+
+    uint8_t AbortRequested = 0;
+    uint8_t HeadersActive = 0;
     std::string PageHeaderText;
     // What PageHeaderText is written in: the encoding of the document it was typed for.
     TextEncoding PageHeaderEncoding = TextEncoding::Cp437;
@@ -81,12 +105,10 @@ struct RunState {
     char DocumentPhase = 'B';  // 'B' while the lines of a copy print, 'E' after the last
     int64_t AdjustedLines = 0;
 
-    // What the run did, for the closing summary.
-    int32_t DocumentsPrinted = 0;    // every copy printed to its end
-    int32_t DocumentsAborted = 0;    // key A
-    int32_t DocumentsRemoved = 0;    // key N: deleted from the queue before their turn
-    int64_t PagesPrinted = 0;        // pages sent to the printer, all copies
-    uint8_t DocumentUnfinished = 0;  // a document was taken and its copies are not done
+    int64_t PagesPrinted = 0;      // pages this document sent to the printer, copies finished
+    uint8_t CopyPagesCounted = 0;  // the copy in progress has added its pages to PagesPrinted
+    // The last bytes sent ended with a form feed: a page break now would eject a blank sheet.
+    uint8_t PrinterAtSheetTop = 0;
 };
 
 extern Settings gSettings;

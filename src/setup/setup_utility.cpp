@@ -2,9 +2,9 @@
 #include "setup/setup_utility.h"
 
 #include <array>
-#include <cctype>
 #include <string_view>
 
+#include "common/key_input.h"
 #include "common/text.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -31,25 +31,22 @@ void RingBell() {
     ConsoleWrite("\a");
 }
 
-// One key as the questions see it. An extended key counts as one key: its scan code is taken
-// too, so that it beeps once and never passes for a letter or digit. An Enter typed before the
+// One key as the questions see it. A special key is one key: it beeps once and never passes for
+// a letter or digit. An Enter typed before the
 // terminal was made raw reaches us as a line feed, and is an Enter all the same.
 // Ctrl-C leaves at once, nothing written (exit status 130, as a shell reports an interrupted
 // program); Ctrl-Z suspends.
-uint8_t ReadQuestionKey() {
-    constexpr uint8_t kLineFeed = 10;
-    constexpr uint8_t kCtrlC = 3;
-    constexpr uint8_t kCtrlZ = 26;
+Key ReadQuestionKey() {
+    constexpr Key kLineFeed = ControlKey(10);
     constexpr int kInterruptedStatus = 130;
     for (;;) {
-        uint8_t code = ReadKey();
-        if (code == 0) ReadKey();
-        if (code == kCtrlC) ExitProgram(kInterruptedStatus);
-        if (code == kCtrlZ) {
+        Key key = ReadKeyCode();
+        if (key == kKeyCtrlC) ExitProgram(kInterruptedStatus);
+        if (key == kKeyCtrlZ) {
             SuspendToShell();
             continue;
         }
-        return code == kLineFeed ? kKeyEnter : code;
+        return key == kLineFeed ? kKeyEnter : key;
     }
 }
 
@@ -130,9 +127,11 @@ void AskAndSave(SetupTarget target) {
                    FileExists(path) ? " Over-write existing config file ? (Y/N) "
                                     : " Save new values ? (Y/N) ");
     SetCursorMode(kCursorHidden);
-    int answer = 0;
-    while (answer != 'Y' && answer != 'N') answer = std::toupper(ReadQuestionKey());
-    if (answer == 'N') return;
+    Key answer;
+    while (answer != CharacterKey('Y') && answer != CharacterKey('N')) {
+        answer = CommandKey(ReadQuestionKey());
+    }
+    if (answer == CharacterKey('N')) return;
     const bool placeReady =
         target == SetupTarget::CurrentDirectory || (!dir.empty() && MakeDirectories(dir));
     const bool saved = placeReady && WriteFileReplacing(path, bytes.data(), bytes.size());
@@ -149,14 +148,14 @@ std::string YesNoLetter(uint8_t flag) {
 
 uint8_t AskYesNo(uint8_t current) {
     for (;;) {
-        const int key = std::toupper(ReadQuestionKey());
+        const Key key = CommandKey(ReadQuestionKey());
         if (key == kKeyEnter) {
             ConsoleWrite(YesNoLetter(current));
             return current;
         }
-        if (key == 'Y' || key == 'N') {
-            ConsoleWrite(std::string(1, static_cast<char>(key)));
-            return key == 'Y' ? 1 : 0;
+        if (key == CharacterKey('Y') || key == CharacterKey('N')) {
+            ConsoleWrite(std::string(1, static_cast<char>(key.Code)));
+            return key.Code == 'Y' ? 1 : 0;
         }
         RingBell();
     }
@@ -165,7 +164,7 @@ uint8_t AskYesNo(uint8_t current) {
 int16_t AskNumber(int16_t current, int16_t low, int16_t high) {
     std::string entry;
     for (;;) {
-        const uint8_t key = ReadQuestionKey();
+        const Key key = ReadQuestionKey();
         if (key == kKeyBackspace) {
             if (entry.empty()) {
                 RingBell();
@@ -173,12 +172,12 @@ int16_t AskNumber(int16_t current, int16_t low, int16_t high) {
                 EraseDigits(1);
                 entry.pop_back();
             }
-        } else if (key >= '0' && key <= '9') {
+        } else if (key.Kind == KeyKind::Character && key.Code >= '0' && key.Code <= '9') {
             if (entry.size() >= kMaxEntryDigits) {
                 RingBell();
                 continue;
             }
-            entry += static_cast<char>(key);
+            entry += static_cast<char>(key.Code);
             ConsoleWrite(std::string_view(&entry.back(), 1));
         } else if (key == kKeyEnter) {
             if (entry.empty()) {

@@ -46,48 +46,66 @@ void SwitchSensor() {
 
 // Only something already sent to the printer needs cancelling there; a printer that another
 // program holds has had nothing from this document.
-bool PrinterHasOutput() {
-    return gRun.OutputLines > 0 && gSettings.OutputToPrinter && TryLockPrinter();
+bool PrinterHasOutput(const PrintJob& job) {
+    return job.OutputLines > 0 && gSettings.OutputToPrinter && TryLockPrinter();
+}
+
+// A key that is no command.
+void Chirp() {
+    Siren(2600, 2590, 5, 3, 1, 75);
+}
+
+// The commands of keys that type no character: F1, the arrows, Ctrl-C and Ctrl-Z.
+void RunKeyCommand(Key key, PrintJob& job) {
+    if (key == kKeyF1) {
+        DrawCommandBar();
+    } else if (key == kKeyUp) {
+        IncreaseCopies();
+    } else if (key == kKeyDown) {
+        DecreaseCopies();
+    } else if (key == kKeyCtrlC) {  // where a Linux user looks for the way out
+        ConfirmQuit(job);
+    } else if (key == kKeyCtrlZ) {
+        SuspendToShell();
+    } else {
+        Chirp();
+    }
 }
 
 // A copy being handed over, or a job the printer has not finished.
-bool PrinterJobsSent() {
+bool PrinterJobsSent(const PrintJob& job) {
     PrinterJobProgress progress;
-    bool handing = gRun.DocumentPhase == 'B' && gRun.OutputLines > 0;
+    bool handing = job.DocumentPhase == 'B' && job.OutputLines > 0;
     return handing || (PrinterJobProgressNow(progress) && !progress.ended);
 }
 
 }  // namespace
 
-void PollScanKey() {
+void PollScanKey(PrintJob& job) {
     if (!KeyPressed()) return;
-    uint8_t next = PeekKey();
-    if (next == 'q' || next == 'Q') {
-        ReadKey();
-        ConfirmQuit();
-    } else if (next == 'a' || next == 'A') {
-        ReadKey();
-        ConfirmAbort();
+    Key next = CommandKey(PeekKey());
+    if (next == CharacterKey('Q')) {
+        ReadKeyCode();
+        ConfirmQuit(job);
+    } else if (next == CharacterKey('A')) {
+        ReadKeyCode();
+        ConfirmAbort(job);
     }
 }
 
-void PollCommandKey() {
+void PollCommandKey(PrintJob& job) {
     if (!KeyPressed()) return;
-    switch (ReadCommandKey()) {
-        case kCommandF1:
-            DrawCommandBar();
-            break;
-        case kCommandUp:
-            IncreaseCopies();
-            break;
-        case kCommandDown:
-            DecreaseCopies();
-            break;
+    Key key = ReadCommandKey();
+    if (key.Kind != KeyKind::Character) {
+        RunKeyCommand(key, job);
+        return;
+    }
+    switch (key.Code) {
         case 'A':
-            ConfirmAbort();
+            ConfirmAbort(job);
             break;
         case 'D':
-            ShowUserSettings();
+            ShowUserSettings(job);
             break;
         case 'U':
             gSettings.HeaderOverride = ToggleHeaderOverride() ? 1 : 0;
@@ -111,11 +129,7 @@ void PollCommandKey() {
             PauseOutput();
             break;
         case 'Q':
-        case kCommandCtrlC:  // where a Linux user looks for the way out
-            ConfirmQuit();
-            break;
-        case kCommandCtrlZ:
-            SuspendToShell();
+            ConfirmQuit(job);
             break;
         case '+':
             if (gSettings.LineDelay > 0) gSettings.LineDelay -= 50;
@@ -127,7 +141,7 @@ void PollCommandKey() {
             if (gRun.QueueCount > 1) ShowQueueView();
             break;
         default:
-            Siren(2600, 2590, 5, 3, 1, 75);
+            Chirp();
             break;
     }
 }
@@ -141,14 +155,14 @@ void PauseOutput() {
     SetWindowStyle(kStylePlain);
 }
 
-void ConfirmAbort() {
+void ConfirmAbort(PrintJob& job) {
     OpenConfirmWindow(" Are you sure you want to abort this document ? (Y/N) ");
     if (ReadYesNo() == 'Y') {
-        gRun.AbortRequested = 1;
+        job.AbortRequested = 1;
         if (FollowingPrinterJobs(gSettings)) {
             // The printer's own job is canceled: no control bytes need reach it.
             CancelPrinterJob();
-        } else if (PrinterHasOutput()) {
+        } else if (PrinterHasOutput(job)) {
             PrinterWriteControl(kPrinterEsc);
             PrinterWriteControl(kPrinterCancel);
         }
@@ -156,7 +170,7 @@ void ConfirmAbort() {
     CloseWindow();
 }
 
-void ConfirmQuit() {
+void ConfirmQuit(PrintJob& job) {
     OpenConfirmWindow("Are you SURE you want to quit ? (Y/N) ");
     if (ReadYesNo() == 'N') {
         SetWindowStyle(kStyleHideCursor);
@@ -165,7 +179,7 @@ void ConfirmQuit() {
     }
     if (FollowingPrinterJobs(gSettings)) {
         // The printer's jobs are cancelled or left; no control bytes need reach it.
-        if (PrinterJobsSent()) {
+        if (PrinterJobsSent(job)) {
             CloseWindow();
             OpenConfirmWindow("Cancel the jobs sent to the printer ? (Y/N) ");
             if (ReadYesNo() == 'Y') {
@@ -174,11 +188,11 @@ void ConfirmQuit() {
                 LeavePrinterJobs();
             }
         }
-    } else if (PrinterHasOutput()) {
+    } else if (PrinterHasOutput(job)) {
         PrinterWriteControl(kPrinterCancel);
         PrinterWrite(kPrinterFormFeed);
         std::string line = kPrinterFormFeed;
-        PrintLine(line, gRun, gSettings);
+        PrintLine(line, job, gSettings);
     }
     // The question, the text viewing window and the status window.
     CloseWindow();

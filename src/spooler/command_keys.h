@@ -1,12 +1,14 @@
 // Command keys: the dispatcher that runs once per printed line, and its own small commands.
 #pragma once
 
-void PollCommandKey();
+#include "settings/settings.h"
+
+void PollCommandKey(PrintJob& job);
 // While a document is scanned: Q and A answered as in printing; any other key waits for the
 // print loop.
-void PollScanKey();
+void PollScanKey(PrintJob& job);
 void PauseOutput();
-void ConfirmAbort();
-void ConfirmQuit();
+void ConfirmAbort(PrintJob& job);
+void ConfirmQuit(PrintJob& job);
 void ToggleOutput();
 bool ToggleHeaderOverride();

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding_check.h"
+#include "common/key_input.h"
 #include "common/text.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/kit/kit.h"
 #include "platform/session.h"
@@ -26,6 +29,8 @@
 
 namespace {
 
+constexpr int kInterruptedStatus = 130;  // as a shell reports a program ended by Ctrl-C
+
 // Switches are upper case here. What a /WF: switch carries is a path, so a directory called dm
 // in it (/WF:/home/dm/jobs) is no /DM.
 bool HasBuiltInListingSwitch(const std::vector<std::string>& words) {
@@ -38,7 +43,8 @@ bool HasBuiltInListingSwitch(const std::vector<std::string>& words) {
 void ReportLeftOut() {
     if (gRun.DocumentsLeftOut == 0) return;
     StderrWarning("queue full", std::to_string(gRun.DocumentsLeftOut) +
-                                    " documents left out; the queue holds " +
+                                    (gRun.DocumentsLeftOut == 1 ? " document" : " documents") +
+                                    " left out; the queue holds " +
                                     std::to_string(kMaxQueuedDocuments));
 }
 
@@ -57,6 +63,15 @@ void ReportEmptyQueue() {
     ExitProgram(1);
 }
 
+// Ctrl-C stopped the copy of standard input: the user says whether what came so far is printed.
+bool PrintPartialInput(int64_t size) {
+    StdoutWrite("Standard input stopped after " + CommaText(size) +
+                " bytes. Print what was read ? (Y/N) ");
+    char answer = ReadYesNo();
+    StdoutWriteLine(std::string(1, answer));
+    return answer == 'Y';
+}
+
 // Standard input as a document named "(stdin)". Asked for by "-" it is queued even when empty;
 // taken because no document was named, an empty input is no document.
 void QueueStandardInput(bool named) {
@@ -65,8 +80,23 @@ void QueueStandardInput(bool named) {
         StderrWarning(kStandardInputName, input.Error);
         ExitProgram(1);
     }
+    if (input.Interrupted && !PrintPartialInput(input.Size)) ExitProgram(kInterruptedStatus);
     if (named || input.Size > 0) QueueCommandLineDocument(input.Path);
 }
+
+// QSPOOL_ENCODING, checked before anything is queued: a misspelt name must not print every
+// document in a guessed encoding.
+void ApplyEncodingVariable() {
+    std::string value = EnvironmentValue("QSPOOL_ENCODING");
+    if (value.empty() || ParseEncodingChoice(value, gRun.DocumentEncodingChoice)) return;
+    StderrWarning("QSPOOL_ENCODING",
+                  "Unknown encoding \"" + value + "\" (auto, utf-8, cp437 or latin1)");
+    ExitProgram(1);
+}
+
+// The printer is opened (its file created, its command started) only for the first document
+// that prints: a run that prints nothing leaves nothing behind.
+bool gPrinterToOpen = false;
 
 }  // namespace
 
@@ -75,8 +105,11 @@ int RunSpooler(int argc, char** argv) {
     InitPrinterSensor();
     SetDefaults();
     InitQueue();
-    OpenPrinterPort();
-    ResetPrintCounters();
+    gPrinterToOpen = true;
+    ApplyEncodingVariable();
+    // The document being printed, from the first taken from the queue to the end of the run.
+    PrintJob job;
+    ResetPrintCounters(job);
 
     // Each argument is one word, as the shell passed it.
     std::vector<std::string> words = NormalizeCommandLine(
@@ -108,55 +141,61 @@ int RunSpooler(int argc, char** argv) {
     // Every way out from here on (signal, run-time error, kit error) leaves the screen as set.
     SetSaveScreenOnExit(gSettings.SaveScreen != 0);
 
-    ReportRunSummaryAtExit();
+    ReportRunSummaryAtExit(job);
     InitWindowing(7, 1);
     SetWindowStyle(kStylePlain);
     DrawMainScreen();
     while (gRun.QueueCount > 0) {
-        TakeNextDocument();
+        TakeNextDocument(job);
         ShowNextPanel();
         ShowRunStatus();
-        PrintQueuedDocument();
+        PrintQueuedDocument(job);
     }
     CloseWindow();
     CloseWindow();
     FinishRun();
 }
 
-void PrintQueuedDocument() {
+void PrintQueuedDocument(PrintJob& job) {
     gRun.DocumentUnfinished = 1;
-    ScanDocument(PollScanKey);
+    ScanDocument(job, gSettings, PollScanKey);
+    if (gPrinterToOpen && job.AbortRequested == 0) {
+        gPrinterToOpen = false;
+        OpenPrinterPort();
+    }
     // With the sensor on, a printer that reports its jobs is followed on paper: the lines are
     // handed over first, then the screen shows what the printer does with them.
     bool follow = FollowingPrinterJobs(gSettings);
-    if (follow) BeginJobPages(gRun.DocumentEncoding);
-    int64_t pagesBefore = gRun.PagesPrinted;
+    if (follow) BeginJobPages(job.DocumentEncoding);
     // All copies of a document form one job on ports that send jobs.
-    PrinterBeginDocument(gRun.DocumentName.c_str());
+    PrinterBeginDocument(job.DocumentName.c_str());
     bool aborted = false;
     do {
-        PrintDocumentCopy(PollCommandKey);
+        PrintDocumentCopy(job, gSettings, PollCommandKey);
         EndJobPages();
-        aborted = aborted || gRun.AbortRequested != 0;
-        ClearDocumentStatus();
+        aborted = aborted || job.AbortRequested != 0;
+        ClearDocumentStatus(job);
         DecreaseCopies();
     } while (gSettings.Copies != 0);
     PrinterEndDocument();
     bool printed = !aborted;
     if (follow && !aborted && FollowingPrinterJobs(gSettings)) {
         int sheetsOut = 0;
-        JobEnd end = FollowPrinterJob(gRun, gSettings, PollCommandKey, sheetsOut);
-        if (end != JobEnd::Left) gRun.PagesPrinted = pagesBefore + sheetsOut;
+        JobEnd end = FollowPrinterJob(job, gSettings, PollCommandKey, sheetsOut);
+        // What came out on paper stands for what was handed over.
+        if (end != JobEnd::Left) job.PagesPrinted = sheetsOut;
         aborted = end == JobEnd::Canceled;
         // A job the printer refused is named at the end, and counts there.
         printed = end == JobEnd::Completed || end == JobEnd::Left;
-        ClearDocumentStatus();
+        ClearDocumentStatus(job);
     }
     gRun.DocumentUnfinished = 0;
+    gRun.PagesPrinted += job.PagesPrinted;
+    job.PagesPrinted = 0;
     if (aborted) ++gRun.DocumentsAborted;
     if (printed) ++gRun.DocumentsPrinted;
     gSettings.Copies = 1;
-    gRun.PageMode = kPageModeUnknown;
+    job.PageMode = kPageModeUnknown;
 }
 
 void FinishRun() {

@@ -1,4 +1,5 @@
-// The encoding decision: UTF-8 only for valid UTF-8 with a multi-byte character, in any pieces.
+// The encoding decision: UTF-8 for UTF-8 with multi-byte characters and few stray bytes, in any
+// pieces; and the names QSPOOL_ENCODING takes.
 #include "common/encoding_check.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,19 @@
 
 namespace {
 
+std::string Repeat(const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
 struct EncodingCase {
     const char* name;
     std::vector<std::string> pieces;
     TextEncoding expected;
 };
 
-TEST(EncodingCheck, DecidesUtf8OnlyForValidMultiByteText) {
+TEST(EncodingCheck, DecidesUtf8ForMultiByteTextWithFewStrayBytes) {
     const TextEncoding kUtf8 = TextEncoding::Utf8;
     const TextEncoding kCp437 = TextEncoding::Cp437;
     const EncodingCase cases[] = {
@@ -50,12 +57,63 @@ TEST(EncodingCheck, DecidesUtf8OnlyForValidMultiByteText) {
         {"character split at the end of a long run",
          {std::string(16, 'a') + "\xE2", "\x82\xAC"},
          kUtf8},
+        // Four valid characters for each invalid byte: a log with a stray Latin-1 byte.
+        {"four accents and one stray byte",
+         {"Caf\xC3\xA9 \xC3\xA0 \xC3\xA8 \xC3\xB9 Caf\xE9\n"},
+         kUtf8},
+        {"three accents and one stray byte", {"\xC3\xA9\xC3\xA0\xC3\xA8 \xE9"}, kCp437},
+        {"eight accents and two stray bytes",
+         {std::string(8, ' ') + Repeat("\xC3\xA9", 8) + "\xFF\x80"},
+         kUtf8},
+        {"a broken character counts each of its bytes",
+         {Repeat("\xC3\xA9", 7) + "\xE2\x82x"},
+         kCp437},
+        {"a broken character among enough valid ones",
+         {Repeat("\xC3\xA9", 8) + "\xE2\x82x"},
+         kUtf8},
+        {"unfinished at the end among enough valid ones",
+         {Repeat("\xC3\xA9", 8) + "\xE2\x82"},
+         kUtf8},
+        {"stray bytes alone", {"\xFF\xFE"}, kCp437},
+        {"NUL with a stray byte", {Repeat("\xC3\xA9", 8) + std::string(1, '\0') + "\xFF"}, kCp437},
+        {"NUL after a long ASCII run with a stray byte",
+         {Repeat("\xC3\xA9", 8) + std::string(12, 'a') + std::string(1, '\0') +
+          std::string(12, 'a') + "\xFF"},
+         kCp437},
+        // Valid UTF-8 stays UTF-8 as it always was, NUL bytes or not.
+        {"NUL in valid UTF-8", {"\xC3\xA9" + std::string(1, '\0')}, kUtf8},
     };
     for (const EncodingCase& c : cases) {
         EncodingCheck check;
         for (const std::string& piece : c.pieces) CheckEncoding(check, piece);
         EXPECT_EQ(DecidedEncoding(check), c.expected) << c.name;
     }
+}
+
+TEST(EncodingCheck, ChoiceNamesAndWhatTheyForce) {
+    const struct {
+        const char* name;
+        bool known;
+        EncodingChoice choice;
+    } cases[] = {
+        {"auto", true, EncodingChoice::Auto},     {"UTF-8", true, EncodingChoice::Utf8},
+        {"utf8", true, EncodingChoice::Utf8},     {"cp437", true, EncodingChoice::Cp437},
+        {"Latin1", true, EncodingChoice::Latin1}, {"iso-8859-1", true, EncodingChoice::Latin1},
+        {"latin-9", false, EncodingChoice::Auto}, {"", false, EncodingChoice::Auto},
+    };
+    for (const auto& c : cases) {
+        EncodingChoice choice = EncodingChoice::Auto;
+        EXPECT_EQ(ParseEncodingChoice(c.name, choice), c.known) << c.name;
+        EXPECT_EQ(choice, c.choice) << c.name;
+    }
+    EncodingCheck utf8;
+    CheckEncoding(utf8, "Caf\xC3\xA9");
+    EXPECT_EQ(ChosenEncoding(EncodingChoice::Auto, utf8), TextEncoding::Utf8);
+    EXPECT_EQ(ChosenEncoding(EncodingChoice::Cp437, utf8), TextEncoding::Cp437);
+    EXPECT_EQ(ChosenEncoding(EncodingChoice::Latin1, utf8), TextEncoding::Latin1);
+    EncodingCheck latin1;
+    CheckEncoding(latin1, "Caf\xE9");
+    EXPECT_EQ(ChosenEncoding(EncodingChoice::Utf8, latin1), TextEncoding::Utf8);
 }
 
 }  // namespace

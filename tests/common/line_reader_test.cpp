@@ -258,4 +258,36 @@ TEST_F(LineReaderTest, CloseReleasesTheDescriptorButNeverAStandardOne) {
     EXPECT_EQ(fcntl(0, F_GETFD) != -1, stdinOpen);
 }
 
+// A line is searched for a CR, a form feed or a tab only when the reader found one in the blocks
+// it lies in: every line that holds one must come with its bit, wherever the block ends fall.
+TEST_F(LineReaderTest, WhatABlockHoldsCoversEveryLineOfIt) {
+    const struct {
+        char byte;
+        uint8_t bit;
+    } kinds[] = {{'\r', kHoldsCr}, {'\f', kHoldsFormFeed}, {'\t', kHoldsTab}};
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        std::string line = "line " + std::to_string(i) + " of some words";
+        if (i % 7 == 3) line.insert(line.size() / 2, 1, kinds[i % 3].byte);
+        text += line + "\n";
+    }
+    for (uint16_t size : {7, 16, 33, 64, 4096}) {
+        SCOPED_TRACE(testing::Message() << "block " << size);
+        buffer_.assign(size, '\0');
+        ASSERT_EQ(ReaderOpen(reader_, Write(text), size, buffer_.data()), kReaderDone);
+        std::string line;
+        int flagged = 0;
+        while (ReaderReadLine(reader_, line) == kReaderDone) {
+            for (const auto& kind : kinds) {
+                if (line.find(kind.byte) == std::string::npos) continue;
+                ++flagged;
+                EXPECT_NE(reader_.Holds & kind.bit, 0) << line;
+            }
+        }
+        // Three form feeds and three tabs; a CR ends its line, so no line holds one.
+        EXPECT_EQ(flagged, 6);
+        ReaderClose(reader_);
+    }
+}
+
 }  // namespace

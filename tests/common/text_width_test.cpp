@@ -55,6 +55,22 @@ TEST(TextWidth, CharactersRecodingAndNames) {
                          kUtf8, kCp437),
               "Gr\x94\xE1"
               "e ?");
+    // Latin-1 both ways, and to code page 437 where it has the letter.
+    EXPECT_EQ(RecodeText("Gr\xF6\xDF"
+                         "e \xA4",
+                         TextEncoding::Latin1, kUtf8),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e \xC2\xA4");
+    EXPECT_EQ(RecodeText("Gr\xC3\xB6\xC3\x9F"
+                         "e \xE2\x82\xAC",
+                         kUtf8, TextEncoding::Latin1),
+              "Gr\xF6\xDF"
+              "e ?");
+    EXPECT_EQ(RecodeText("Gr\xF6\xDF"
+                         "e \xA4",
+                         TextEncoding::Latin1, kCp437),
+              "Gr\x94\xE1"
+              "e ?");
     EXPECT_EQ(NameEncoding("caf\xC3\xA9.txt"), kUtf8);
     EXPECT_EQ(NameEncoding("caf\x82.txt"), kCp437);
     EXPECT_EQ(NameEncoding("plain.txt"), kCp437);

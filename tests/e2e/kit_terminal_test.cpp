@@ -77,6 +77,7 @@ TEST_F(KitTerminalTest, KeysArriveAsPcCodes) {
         {"Ctrl-A", [](TerminalSession& t) { t.SendText("\x01"); }, " 1"},
         {"Ctrl-J", [](TerminalSession& t) { t.SendText("\n"); }, " 10"},
         {"e acute", [](TerminalSession& t) { t.SendText("é"); }, " 130"},
+        {"double corner, a character", [](TerminalSession& t) { t.SendText("╚"); }, " 200"},
         {"no code page byte, then a", [](TerminalSession& t) { t.SendText("€a"); }, " 97"},
     };
     std::string expected = "Keys:";

@@ -61,4 +61,38 @@ TEST(MessageStreamsTest, ErrorsGoToStandardErrorAndListingsToStandardOutput) {
     }
 }
 
+// A closed standard output or error must not be taken by the printer file, or the program's own
+// messages would be printed.
+TEST(MessageStreamsTest, ClosedStandardStreamsKeepMessagesOutOfThePrintout) {
+    for (std::string closing : {">&-", "2>&-", ">&- 2>&-"}) {
+        SCOPED_TRACE(closing);
+        TempDir dir;
+        dir.Write("A.TXT", "text\n");
+        dir.Write("QSCONFIG.CFG", ConfigRecordBytes({}));
+        RunOptions options;
+        options.args = {"-c", "exec \"$0\" nosuch.txt A.TXT " + closing, QSPOOL_BIN};
+        options.cwd = dir.path();
+        options.env["QSPOOL_LPT1"] = dir.File("out.prn");
+        ConsoleResult result = RunConsoleProgram("/bin/sh", options);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_EQ(dir.Read("out.prn"), "text\r\n\f\r\n");
+    }
+}
+
+TEST(MessageStreamsTest, ClosedStandardInputWithNothingNamedFindsNoDocuments) {
+    TempDir dir;
+    dir.Write("QSCONFIG.CFG", ConfigRecordBytes({}));
+    RunOptions options;
+    options.args = {"-c", "exec \"$0\" <&-", QSPOOL_BIN};
+    options.cwd = dir.path();
+    options.env["QSPOOL_LPT1"] = dir.File("out.prn");
+    options.separateErrors = true;
+    ConsoleResult result = RunConsoleProgram("/bin/sh", options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errors.find("No documents found to print !"), std::string::npos)
+        << result.errors;
+    EXPECT_EQ(result.errors.find("Bad file descriptor"), std::string::npos) << result.errors;
+    EXPECT_EQ(dir.Read("out.prn"), "");
+}
+
 }  // namespace

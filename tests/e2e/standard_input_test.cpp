@@ -86,9 +86,10 @@ TEST_F(StandardInputTest, DashReadsARedirectedFileAmongOtherDocuments) {
     ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
     EXPECT_EQ(s.ExitCode(), 0);
     std::string copy = Printed("note ", 3) + "\f\r\n";
-    EXPECT_EQ(dir.Read("out.prn"), copy + copy + Printed("a ", 2) + "\f\r\n");
+    std::string other = Printed("a ", 2) + "\f\r\n";
+    EXPECT_EQ(dir.Read("out.prn"), copy + copy + other + other);
     EXPECT_TRUE(TmpEmpty());
-    EXPECT_NE(AfterScreen(s).find("qspool: 2 documents, 3 pages to "), std::string::npos)
+    EXPECT_NE(AfterScreen(s).find("qspool: 2 documents, 4 pages to "), std::string::npos)
         << AfterScreen(s);
 }
 
@@ -162,6 +163,57 @@ TEST_F(StandardInputTest, TheCopyIsRemovedOnSigterm) {
     EXPECT_EQ(s.ExitCode(), 128 + SIGTERM);
     EXPECT_FALSE(s.AltScreenActive());
     EXPECT_TRUE(TmpEmpty());
+}
+
+// An endless input, as `dmesg -w` gives: a line every 10 ms for as long as it is read.
+constexpr char kEndlessInput[] = "trap : INT; while :; do echo line; sleep 0.01; done | \"$0\"";
+
+TEST_F(StandardInputTest, AnEndlessInputShowsItsProgressAndCtrlCAsksWhetherToPrintIt) {
+    for (char answer : {'n', 'y'}) {
+        SCOPED_TRACE(answer);
+        options.args = {"-c", kEndlessInput, QSPOOL_BIN};
+        TerminalSession s("/bin/sh", options);
+        ASSERT_TRUE(s.WaitForText("qspool: reading standard input: ")) << DescribeScreen(s);
+        s.SendText("\x03");
+        ASSERT_TRUE(s.WaitForText("Print what was read ? (Y/N)")) << DescribeScreen(s);
+        s.SendText(std::string(1, answer));
+        ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+        EXPECT_TRUE(TmpEmpty());
+        if (answer == 'n') {
+            EXPECT_EQ(s.ExitCode(), 130);
+            EXPECT_EQ(dir.Read("out.prn"), "");
+        } else {
+            EXPECT_EQ(s.ExitCode(), 0);
+            std::string printed = dir.Read("out.prn");
+            EXPECT_TRUE(printed.starts_with("line\r\nline\r\n")) << printed.substr(0, 40);
+            EXPECT_NE(AfterScreen(s).find("qspool: 1 document, "), std::string::npos)
+                << AfterScreen(s);
+        }
+    }
+}
+
+// The copy stops while its file system still has room, here a 4 MB file system of its own.
+TEST_F(StandardInputTest, AnEndlessInputStopsBeforeItsFileSystemIsFull) {
+    RunOptions run;
+    run.cwd = dir.path();
+    run.env["QSPOOL_LPT1"] = dir.File("out.prn");
+    run.separateErrors = true;
+    run.args = {"-c",
+                "mount -t tmpfs -o size=4m tmpfs \"$1\" || exit 99; yes | TMPDIR=\"$1\" \"$0\"; "
+                "status=$?; df -k \"$1\" | tail -1; exit $status",
+                QSPOOL_BIN, tmp.path()};
+    run.args.insert(run.args.begin(), {"-rm", "/bin/sh"});
+    ConsoleResult result = RunConsoleProgram("/usr/bin/unshare", run);
+    if (result.exitCode == 99 || result.errors.starts_with("unshare:")) {
+        GTEST_SKIP() << "no private tmpfs here: " << result.errors;
+    }
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    EXPECT_NE(result.errors.find("qspool: (stdin): stopped after "), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find(" is nearly full ("), std::string::npos) << result.errors;
+    // Used, available: the copy was removed, so the file system is empty again.
+    EXPECT_NE(result.output.find(" 0 "), std::string::npos) << result.output;
+    EXPECT_EQ(dir.Read("out.prn"), "");
 }
 
 }  // namespace

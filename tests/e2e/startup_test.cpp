@@ -320,9 +320,9 @@ TEST_F(StartupTest, QueuedDocumentsPrintInOrderWithTheirCopies) {
     ASSERT_NE(work, std::string::npos) << printed;
     ASSERT_NE(alpha1, std::string::npos) << printed;
     EXPECT_LT(work, alpha1);
-    // /CO:2 holds for the first document printed; each later one gets one copy.
+    // /CO:2 holds for every document queued after it, the work file's included.
     EXPECT_NE(printed.find("work line\r\n", work + 1), std::string::npos) << printed;
-    EXPECT_EQ(alpha2, std::string::npos) << printed;
+    EXPECT_NE(alpha2, std::string::npos) << printed;
 }
 
 }  // namespace

@@ -83,8 +83,15 @@ TEST(SteeringTest, ARunSteeredByKeys) {
     // Scroll faster, then slower again.
     s.SendText("+");
     ASSERT_TRUE(s.WaitFor([&] { return cells(5, 51, 9) == "  Slow   "; })) << DescribeScreen(s);
-    s.SendText("-");
+    // Characters typed before the "-" are handled first, one a line: each only chirps. As one
+    // byte each was a key's code: ╚ Up, ╗ F1, ♥ Ctrl-C, → Ctrl-Z.
+    s.SendText("╚╗♥→-");
     ASSERT_TRUE(s.WaitFor([&] { return cells(5, 51, 9) == " Slowest "; })) << DescribeScreen(s);
+    EXPECT_EQ(cells(5, 76, 2), "1 ");
+    EXPECT_NE(s.ScreenText().find("Tap F-1 to display the Secondary command list"),
+              std::string::npos)
+        << DescribeScreen(s);
+    EXPECT_EQ(s.ScreenText().find("quit ?"), std::string::npos) << DescribeScreen(s);
 
     // One copy more, then one less.
     s.SendKey(Key::Up);
@@ -163,9 +170,10 @@ TEST(SteeringTest, ARunSteeredByKeys) {
     EXPECT_EQ(s.ExitCode(), 0);
     EXPECT_FALSE(s.AltScreenActive());
     EXPECT_TRUE(s.CursorVisible());
-    // The aborted first document ejected its one page; the third was quit, eleven never began.
-    EXPECT_NE(s.RawOutput().find("qspool: 0 documents, 1 page to " + dir.File("out.prn") +
-                                 "; 1 aborted; 1 removed from the queue; 12 not printed\r\n"),
+    // The aborted first document ejected its one page; the third was cut short on its first
+    // page; eleven never began.
+    EXPECT_NE(s.RawOutput().find("qspool: 1 document cut short, 2 pages to " + dir.File("out.prn") +
+                                 "; 1 aborted; 1 removed from the queue; 11 not printed\r\n"),
               std::string::npos)
         << s.RawOutput().substr(s.RawOutput().size() - 300);
 

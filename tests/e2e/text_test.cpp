@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "e2e/harness.h"
@@ -183,4 +184,133 @@ TEST(TextTest, ACharacterTheTerminalCannotShowTakesOneReplacementCell) {
     EXPECT_EQ(run.dir.Read("out.prn"),
               "a\xC2\x85"
               "b \xC3\xA9\r\n\f\r\n");
+}
+
+// A log with one stray Latin-1 byte is still UTF-8: its accents show, the stray byte shows as one
+// U+FFFD, and the printer file, which passes bytes through, gets the document's own bytes.
+TEST(TextTest, AUtf8LogWithOneStrayByteKeepsItsAccents) {
+    TextRun run;
+    const std::string log =
+        "Caf\xC3\xA9 cr\xC3\xA8me\n"
+        "br\xC3\xBBl\xC3\xA9"
+        "e na\xC3\xAFve\n"
+        "stray \xE9 byte\n";
+    run.dir.Write("APP.LOG", log);
+    run.options.args = {"APP.LOG"};
+    TerminalSession s(QSPOOL_BIN, run.options);
+    ASSERT_TRUE(s.WaitFor([&] { return Cells(s, 21, 2, 12) == "stray \xEF\xBF\xBD byte"; }))
+        << DescribeScreen(s);
+    EXPECT_EQ(Cells(s, 19, 2, 10), "Caf\xC3\xA9 cr\xC3\xA8me");
+    EXPECT_EQ(Cells(s, 20, 2, 12),
+              "br\xC3\xBBl\xC3\xA9"
+              "e na\xC3\xAFve");
+    ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+    EXPECT_EQ(run.dir.Read("out.prn"),
+              "Caf\xC3\xA9 cr\xC3\xA8me\r\n"
+              "br\xC3\xBBl\xC3\xA9"
+              "e na\xC3\xAFve\r\n"
+              "stray \xE9 byte\r\n\f\r\n");
+}
+
+TEST(TextTest, QspoolEncodingForcesHowDocumentsAreRead) {
+    // Four accents and a stray byte: UTF-8 when the program decides.
+    const std::string doc = "\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xB9 \xE9\n";
+    const struct {
+        const char* value;
+        std::string shown;
+    } cases[] = {
+        {"auto", "\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xB9 \xEF\xBF\xBD"},
+        {"UTF-8", "\xC3\xA9\xC3\xA8\xC3\xA0\xC3\xB9 \xEF\xBF\xBD"},
+        {"cp437",
+         "\xE2\x94\x9C\xE2\x8C\x90\xE2\x94\x9C\xC2\xBF\xE2\x94\x9C\xC3\xA1\xE2\x94\x9C\xE2\x95"
+         "\xA3 \xCE\x98"},
+        {"latin1", "\xC3\x83\xC2\xA9\xC3\x83\xC2\xA8\xC3\x83\xC2\xA0\xC3\x83\xC2\xB9 \xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        TextRun run;
+        run.dir.Write("DOC.TXT", doc);
+        run.options.args = {"DOC.TXT"};
+        run.options.env["QSPOOL_ENCODING"] = c.value;
+        TerminalSession s(QSPOOL_BIN, run.options);
+        ASSERT_TRUE(s.WaitFor([&] { return s.RowText(21).find(c.shown) != std::string::npos; }))
+            << DescribeScreen(s);
+        ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+        EXPECT_EQ(s.ExitCode(), 0);
+        EXPECT_EQ(run.dir.Read("out.prn"), doc.substr(0, doc.size() - 1) + "\r\n\f\r\n");
+    }
+
+    TextRun run;
+    run.dir.Write("DOC.TXT", doc);
+    run.options.args = {"DOC.TXT"};
+    run.options.env["QSPOOL_ENCODING"] = "latin-9";
+    ConsoleResult result = RunConsoleProgram(QSPOOL_BIN, run.options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("qspool: QSPOOL_ENCODING: Unknown encoding \"latin-9\""),
+              std::string::npos)
+        << result.output;
+    EXPECT_FALSE(run.dir.Exists("out.prn"));
+}
+
+// A header typed for one document and used again for the next is printed in the next one's
+// encoding; a character the document's encoding lacks is refused as it is typed.
+TEST(TextTest, AStoredHeaderFollowsTheEncodingOfEachDocument) {
+    const std::string cp437Doc = "Caf\x82\n";
+    const std::string utf8Doc = "na\xC3\xAFve\n";
+    const std::string cp437Header = std::string(7, ' ') + "Gr\x94\xE1" + "e" + std::string(8, ' ');
+    const std::string utf8Header =
+        std::string(7, ' ') + "Gr\xC3\xB6\xC3\x9F" + "e" + std::string(8, ' ');
+    const struct {
+        const char* name;
+        std::string first, second;
+        std::string printed;
+    } cases[] = {
+        {"code page 437, then UTF-8", cp437Doc, utf8Doc,
+         cp437Header + "\r\n\r\nCaf\x82\r\n\f\r\n" + utf8Header + "\r\n\r\nna\xC3\xAFve\r\n\f\r\n"},
+        {"UTF-8, then code page 437", utf8Doc, cp437Doc,
+         utf8Header + "\r\n\r\nna\xC3\xAFve\r\n\f\r\n" + cp437Header + "\r\n\r\nCaf\x82\r\n\f\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextRun run({.pageHeaders = 1, .pageWidth = 20});
+        run.dir.Write("FIRST.TXT", c.first);
+        run.dir.Write("SECOND.TXT", c.second);
+        run.options.args = {"FIRST.TXT", "SECOND.TXT"};
+        TerminalSession s(QSPOOL_BIN, run.options);
+        ASSERT_TRUE(s.WaitForText("Do you want to enter a new header ? (Y/N)"))
+            << DescribeScreen(s);
+        s.SendText("y");
+        ASSERT_TRUE(s.WaitForText("Please enter your new Page Header")) << DescribeScreen(s);
+        auto bells = [&] { return std::count(s.RawOutput().begin(), s.RawOutput().end(), '\a'); };
+        long before = bells();
+        // The check mark has no code-page-437 byte: in that document it is refused.
+        s.SendText(
+            "Gr\xE2\x9C\x93\xC3\xB6\xC3\x9F"
+            "e");
+        ASSERT_TRUE(s.WaitFor([&] {
+            return s.RowText(16).find(c.first == cp437Doc
+                                          ? "Gr\xC3\xB6\xC3\x9F"
+                                            "e"
+                                          : "Gr\xE2\x9C\x93\xC3\xB6") != std::string::npos;
+        })) << DescribeScreen(s);
+        if (c.first == cp437Doc) {
+            ASSERT_TRUE(s.WaitFor([&] { return bells() > before; })) << "no beep";
+        } else {
+            // Taken back out: the header must be the same in both cases.
+            for (int i = 0; i < 4; ++i) s.SendKey(Key::Backspace);
+            s.SendText(
+                "\xC3\xB6\xC3\x9F"
+                "e");
+        }
+        s.SendKey(Key::Enter);
+        ASSERT_TRUE(s.WaitForText("Do you want to enter a new header ? (Y/N)"))
+            << DescribeScreen(s);
+        s.SendText("n");
+        ASSERT_TRUE(s.WaitForText("Do you want to use a header for this document ? (Y/N)"))
+            << DescribeScreen(s);
+        s.SendText("y");
+        ASSERT_TRUE(s.WaitForExit()) << DescribeScreen(s);
+        EXPECT_EQ(s.ExitCode(), 0);
+        EXPECT_EQ(run.dir.Read("out.prn"), c.printed);
+    }
 }

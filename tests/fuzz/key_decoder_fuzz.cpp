@@ -13,10 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         DecodedKey key = DecodeKey(bytes, false);
         // An unfinished sequence must give way once no more bytes are coming.
         if (key.used == 0) key = DecodeKey(bytes, true);
-        if (key.used == 0 || key.used > bytes.size() || key.count < 0 || key.count > 2) {
-            std::abort();
-        }
-        if (key.count == 2 && key.codes[0] != 0) std::abort();
+        if (key.used == 0 || key.used > bytes.size()) std::abort();
+        // Only a character types one; a control or special key never does.
+        const TypedKey& typed = key.key;
+        bool character = typed.Code.Kind == KeyKind::Character || typed.Code.Kind == KeyKind::None;
+        if (typed.Char != 0 && !character) std::abort();
+        if (typed.Code.Kind == KeyKind::Character && typed.Char == 0) std::abort();
         bytes.remove_prefix(key.used);
     }
     return 0;

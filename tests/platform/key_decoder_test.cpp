@@ -1,4 +1,4 @@
-// Key decoding: every byte sequence the program accepts, as the PC codes it becomes.
+// Key decoding: every byte sequence the program accepts, as the key it becomes.
 #include "platform/key_decoder.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +8,20 @@
 
 namespace {
 
-// The codes of every key in `bytes`, decoded one after another as the terminal reader does;
+// A key in a line of the table: "s72" the special key of scan code 72, "k13" the control key 13,
+// "c130" the character of code-page-437 byte 130.
+std::string Describe(Key key) {
+    const char* kind = key.Kind == KeyKind::Special     ? "s"
+                       : key.Kind == KeyKind::Control   ? "k"
+                       : key.Kind == KeyKind::Character ? "c"
+                                                        : "none";
+    return kind + std::to_string(key.Code);
+}
+
+// Every key in `bytes` that has a PC key, decoded one after another as the terminal reader does;
 // `final` as when nothing more arrives within the escape delay.
-std::vector<int> DecodeAll(std::string bytes) {
-    std::vector<int> codes;
+std::vector<std::string> DecodeAll(std::string bytes) {
+    std::vector<std::string> keys;
     while (!bytes.empty()) {
         DecodedKey key = DecodeKey(bytes, false);
         if (key.used == 0) key = DecodeKey(bytes, true);
@@ -19,92 +29,101 @@ std::vector<int> DecodeAll(std::string bytes) {
             ADD_FAILURE() << "no progress";
             break;
         }
-        for (int i = 0; i < key.count; ++i) codes.push_back(key.codes[i]);
+        if (key.key.Code.Kind != KeyKind::None) keys.push_back(Describe(key.key.Code));
         bytes.erase(0, key.used);
     }
-    return codes;
+    return keys;
 }
 
 TEST(KeyDecoderTest, EverySequenceTheProgramAccepts) {
     const struct {
         const char* what;
         std::string bytes;
-        std::vector<int> codes;
+        std::vector<std::string> keys;
     } cases[] = {
-        {"F1 xterm", "\x1bOP", {0, 59}},
-        {"F2 xterm", "\x1bOQ", {0, 60}},
-        {"F3 xterm", "\x1bOR", {0, 61}},
-        {"F4 xterm", "\x1bOS", {0, 62}},
-        {"F1 vt220", "\x1b[11~", {0, 59}},
-        {"F2 vt220", "\x1b[12~", {0, 60}},
-        {"F3 vt220", "\x1b[13~", {0, 61}},
-        {"F4 vt220", "\x1b[14~", {0, 62}},
-        {"F5", "\x1b[15~", {0, 63}},
-        {"F6", "\x1b[17~", {0, 64}},
-        {"F7", "\x1b[18~", {0, 65}},
-        {"F8", "\x1b[19~", {0, 66}},
-        {"F9", "\x1b[20~", {0, 67}},
-        {"F10", "\x1b[21~", {0, 68}},
-        {"F11", "\x1b[23~", {0, 133}},
-        {"F12", "\x1b[24~", {0, 134}},
-        {"F1 Linux console", "\x1b[[A", {0, 59}},
-        {"F2 Linux console", "\x1b[[B", {0, 60}},
-        {"F3 Linux console", "\x1b[[C", {0, 61}},
-        {"F4 Linux console", "\x1b[[D", {0, 62}},
-        {"F5 Linux console", "\x1b[[E", {0, 63}},
-        {"Up", "\x1b[A", {0, 72}},
-        {"Down", "\x1b[B", {0, 80}},
-        {"Right", "\x1b[C", {0, 77}},
-        {"Left", "\x1b[D", {0, 75}},
-        {"Up application mode", "\x1bOA", {0, 72}},
-        {"Down application mode", "\x1bOB", {0, 80}},
-        {"Right application mode", "\x1bOC", {0, 77}},
-        {"Left application mode", "\x1bOD", {0, 75}},
-        {"Home", "\x1b[H", {0, 71}},
-        {"Home application mode", "\x1bOH", {0, 71}},
-        {"Home vt220", "\x1b[1~", {0, 71}},
-        {"Home rxvt", "\x1b[7~", {0, 71}},
-        {"End", "\x1b[F", {0, 79}},
-        {"End application mode", "\x1bOF", {0, 79}},
-        {"End vt220", "\x1b[4~", {0, 79}},
-        {"End rxvt", "\x1b[8~", {0, 79}},
-        {"Insert", "\x1b[2~", {0, 82}},
-        {"Delete", "\x1b[3~", {0, 83}},
-        {"PgUp", "\x1b[5~", {0, 73}},
-        {"PgDn", "\x1b[6~", {0, 81}},
-        {"keypad Home", "\x1bOw", {0, 71}},
-        {"keypad PgUp", "\x1bOy", {0, 73}},
-        {"keypad End", "\x1bOq", {0, 79}},
-        {"keypad PgDn", "\x1bOs", {0, 81}},
-        {"keypad Enter", "\x1bOM", {13}},
-        {"ESC alone", "\x1b", {27}},
-        {"ESC twice", "\x1b\x1b", {27, 27}},
-        {"ESC before a letter", "\x1bq", {27, 'q'}},
-        {"ESC O alone", "\x1bO", {27, 'O'}},
-        {"Enter", "\r", {13}},
-        {"Ctrl-J", "\n", {10}},
-        {"Backspace as DEL", "\x7f", {8}},
-        {"Backspace as Ctrl-H", "\b", {8}},
-        {"Ctrl-A", "\x01", {1}},
-        {"Ctrl-C", "\x03", {3}},
-        {"Ctrl-Z", "\x1a", {26}},
+        {"F1 xterm", "\x1bOP", {"s59"}},
+        {"F2 xterm", "\x1bOQ", {"s60"}},
+        {"F3 xterm", "\x1bOR", {"s61"}},
+        {"F4 xterm", "\x1bOS", {"s62"}},
+        {"F1 vt220", "\x1b[11~", {"s59"}},
+        {"F2 vt220", "\x1b[12~", {"s60"}},
+        {"F3 vt220", "\x1b[13~", {"s61"}},
+        {"F4 vt220", "\x1b[14~", {"s62"}},
+        {"F5", "\x1b[15~", {"s63"}},
+        {"F6", "\x1b[17~", {"s64"}},
+        {"F7", "\x1b[18~", {"s65"}},
+        {"F8", "\x1b[19~", {"s66"}},
+        {"F9", "\x1b[20~", {"s67"}},
+        {"F10", "\x1b[21~", {"s68"}},
+        {"F11", "\x1b[23~", {"s133"}},
+        {"F12", "\x1b[24~", {"s134"}},
+        {"F1 Linux console", "\x1b[[A", {"s59"}},
+        {"F2 Linux console", "\x1b[[B", {"s60"}},
+        {"F3 Linux console", "\x1b[[C", {"s61"}},
+        {"F4 Linux console", "\x1b[[D", {"s62"}},
+        {"F5 Linux console", "\x1b[[E", {"s63"}},
+        {"Up", "\x1b[A", {"s72"}},
+        {"Down", "\x1b[B", {"s80"}},
+        {"Right", "\x1b[C", {"s77"}},
+        {"Left", "\x1b[D", {"s75"}},
+        {"Up application mode", "\x1bOA", {"s72"}},
+        {"Down application mode", "\x1bOB", {"s80"}},
+        {"Right application mode", "\x1bOC", {"s77"}},
+        {"Left application mode", "\x1bOD", {"s75"}},
+        {"Home", "\x1b[H", {"s71"}},
+        {"Home application mode", "\x1bOH", {"s71"}},
+        {"Home vt220", "\x1b[1~", {"s71"}},
+        {"Home rxvt", "\x1b[7~", {"s71"}},
+        {"End", "\x1b[F", {"s79"}},
+        {"End application mode", "\x1bOF", {"s79"}},
+        {"End vt220", "\x1b[4~", {"s79"}},
+        {"End rxvt", "\x1b[8~", {"s79"}},
+        {"Insert", "\x1b[2~", {"s82"}},
+        {"Delete", "\x1b[3~", {"s83"}},
+        {"PgUp", "\x1b[5~", {"s73"}},
+        {"PgDn", "\x1b[6~", {"s81"}},
+        {"keypad Home", "\x1bOw", {"s71"}},
+        {"keypad PgUp", "\x1bOy", {"s73"}},
+        {"keypad End", "\x1bOq", {"s79"}},
+        {"keypad PgDn", "\x1bOs", {"s81"}},
+        {"keypad Enter", "\x1bOM", {"k13"}},
+        {"ESC alone", "\x1b", {"k27"}},
+        {"ESC twice", "\x1b\x1b", {"k27", "k27"}},
+        {"ESC before a letter", "\x1bq", {"k27", "c113"}},
+        {"ESC O alone", "\x1bO", {"k27", "c79"}},
+        {"Enter", "\r", {"k13"}},
+        {"Ctrl-J", "\n", {"k10"}},
+        {"Backspace as DEL", "\x7f", {"k8"}},
+        {"Backspace as Ctrl-H", "\b", {"k8"}},
+        {"Ctrl-A", "\x01", {"k1"}},
+        {"Ctrl-C", "\x03", {"k3"}},
+        {"Ctrl-Z", "\x1a", {"k26"}},
         {"Ctrl-space sends nothing", std::string(1, '\0'), {}},
-        {"letters and digits", "aZ9+", {'a', 'Z', '9', '+'}},
-        {"e acute", "\xc3\xa9", {0x82}},
-        {"pound sign", "\xc2\xa3", {0x9C}},
-        {"box drawing", "\xe2\x95\x90", {0xCD}},
-        {"full block", "\xe2\x96\x88", {0xDB}},
+        {"letters and digits", "aZ9+", {"c97", "c90", "c57", "c43"}},
+        {"e acute", "\xc3\xa9", {"c130"}},
+        {"pound sign", "\xc2\xa3", {"c156"}},
+        {"box drawing", "\xe2\x95\x90", {"c205"}},
+        {"full block", "\xe2\x96\x88", {"c219"}},
+        // Characters whose byte is also a key's code stay characters: as one byte Up was ╚ (200)
+        // and Down ╨ (208); Ctrl-C is ♥ (3), Ctrl-Z → (26), Esc ← (27), Enter ♪ (13).
+        {"double corner", "╚", {"c200"}},
+        {"double-line tee", "╨", {"c208"}},
+        {"heart", "♥", {"c3"}},
+        {"right arrow", "→", {"c26"}},
+        {"left arrow", "←", {"c27"}},
+        {"eighth note", "♪", {"c13"}},
+        {"house", "⌂", {"c127"}},
         {"no code-page-437 byte", "\xe2\x82\xac", {}},
-        {"four-byte character", "\xf0\x9f\x98\x80x", {'x'}},
-        {"stray continuation byte", "\x80x", {'x'}},
-        {"cut-short character", "\xc3x", {'x'}},
+        {"four-byte character", "\xf0\x9f\x98\x80x", {"c120"}},
+        {"stray continuation byte", "\x80x", {"c120"}},
+        {"cut-short character", "\xc3x", {"c120"}},
         {"Shift-F1 has no PC code", "\x1b[1;2P", {}},
-        {"Ctrl-Up has no PC code", "\x1b[1;5Ax", {'x'}},
+        {"Ctrl-Up has no PC code", "\x1b[1;5Ax", {"c120"}},
         {"F13 has no PC code", "\x1b[25~", {}},
-        {"keys in a row", "\x1b[Aq\x1bOP\r", {0, 72, 'q', 0, 59, 13}},
+        {"keys in a row", "\x1b[Aq\x1bOP\r", {"s72", "c113", "s59", "k13"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DecodeAll(c.bytes), c.codes) << c.what;
+        EXPECT_EQ(DecodeAll(c.bytes), c.keys) << c.what;
     }
 }
 
@@ -125,7 +144,7 @@ TEST(KeyDecoderTest, KeysCarryTheCharacterTheyType) {
         {"stray continuation byte", "\x80", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DecodeKey(c.bytes, true).typed, c.typed) << c.what;
+        EXPECT_EQ(DecodeKey(c.bytes, true).key.Char, c.typed) << c.what;
     }
 }
 

@@ -31,7 +31,7 @@ TEST_F(PageFurnitureTest, PageSetupEstimate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RunState run;
+        PrintJob run;
         Settings settings;
         run.PageMode = kPageModeUnknown;
         run.DocumentLines = c.lines;
@@ -49,20 +49,20 @@ TEST_F(PageFurnitureTest, PageSetupEstimate) {
 }
 
 TEST_F(PageFurnitureTest, AutoKeepsTheScanFigures) {
-    gRun.PageMode = kPageModeAuto;
-    gRun.DocumentLines = 500;
-    gRun.TotalPages = gRun.PagesLeft = 4;
-    PageSetup(gRun, gSettings);
-    EXPECT_EQ(gRun.TotalPages, 4);
-    EXPECT_EQ(gRun.DocumentLines, 500);
+    job.PageMode = kPageModeAuto;
+    job.DocumentLines = 500;
+    job.TotalPages = job.PagesLeft = 4;
+    PageSetup(job, gSettings);
+    EXPECT_EQ(job.TotalPages, 4);
+    EXPECT_EQ(job.DocumentLines, 500);
     EXPECT_EQ(ScreenText(5, 24, 8), "  Auto  ");
 }
 
 TEST_F(PageFurnitureTest, FurnitureOnlyForManualOutputToPrinter) {
-    gRun.DocumentName = "DOC.TXT";
-    gRun.PageHeaderText = "HEAD";
-    gRun.TotalPages = 3;
-    gRun.DocumentPhase = 'E';
+    job.DocumentName = "DOC.TXT";
+    job.PageHeaderText = "HEAD";
+    job.TotalPages = 3;
+    job.DocumentPhase = 'E';
     struct Case {
         uint8_t mode, toPrinter;
         bool printsStamp;
@@ -71,11 +71,11 @@ TEST_F(PageFurnitureTest, FurnitureOnlyForManualOutputToPrinter) {
                          Case{kPageModeManual, 1, true}}) {
         SCOPED_TRACE(testing::Message() << int(c.mode) << "/" << int(c.toPrinter));
         fake.printer.bytes.clear();
-        gRun.PageMode = c.mode;
+        job.PageMode = c.mode;
         gSettings.OutputToPrinter = c.toPrinter;
-        gRun.PageLines = 0;
-        DocumentStamp(gRun, gSettings);
-        PageNumberBlock(gRun, gSettings);
+        job.PageLines = 0;
+        DocumentStamp(job, gSettings);
+        PageNumberBlock(job, gSettings);
         EXPECT_EQ(!fake.printer.bytes.empty(), c.printsStamp);
     }
     // The closing footer fills the page: 63 - 2 - 2 blank lines, then the footer.

@@ -74,12 +74,13 @@ class PrintFixture : public ::testing::Test {
     FakePlatform fake;
     ScratchDir scratch;
     const std::string& dir = scratch.path();
+    PrintJob job;
 
     PrintFixture() {
         SetDefaults();
         InitQueue();
         InitPrinterSensor();
-        ResetPrintCounters();
+        ResetPrintCounters(job);
         InitWindowing(7, 1);
         SetWindowStyle(kStylePlain);
         DrawMainScreen();
@@ -88,10 +89,10 @@ class PrintFixture : public ::testing::Test {
 
     void UseDocument(std::string_view name, std::string_view bytes) {
         scratch.Write(name, bytes);
-        gRun.DocumentDir = dir + "/";
-        gRun.DocumentName = name;
+        job.DocumentDir = dir + "/";
+        job.DocumentName = name;
     }
 
     // The main loop's share for one document: scan, then the copy loop.
-    void PrintDocument() { PrintQueuedDocument(); }
+    void PrintDocument() { PrintQueuedDocument(job); }
 };

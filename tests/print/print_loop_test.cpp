@@ -47,12 +47,12 @@ TEST_F(PrintLoopTest, ScanDecidesThePageMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gSettings.PageLength = static_cast<int16_t>(c.pageLength);
-        gRun.PageMode = kPageModeUnknown;
+        job.PageMode = kPageModeUnknown;
         UseDocument("DOC.TXT", c.text);
-        ScanDocument();
-        EXPECT_EQ(gRun.PageMode, c.mode);
-        EXPECT_EQ(gRun.TotalPages, c.totalPages);
-        EXPECT_EQ(gRun.DocumentLines, c.lines);
+        ScanDocument(job, gSettings);
+        EXPECT_EQ(job.PageMode, c.mode);
+        EXPECT_EQ(job.TotalPages, c.totalPages);
+        EXPECT_EQ(job.DocumentLines, c.lines);
         EXPECT_EQ(ScreenText(5, 24, 8), c.mode == kPageModeAuto ? "  Auto  " : " Manual ");
         EXPECT_EQ(ScreenCell(5, 24).attr, 14);
     }
@@ -83,12 +83,12 @@ TEST_F(PrintLoopTest, ScanDecidesTheEncodingThatThePrinterIsGiven) {
         gSettings.PageLength = 50;
         gSettings.PageWidth = 70;
         gSettings.LeftMargin = 4;
-        gRun.PageMode = kPageModeUnknown;
+        job.PageMode = kPageModeUnknown;
         fake.printer.layout = {};
         UseDocument("DOC.TXT", c.text);
         PrintDocument();
         gSettings.Copies = 1;
-        EXPECT_EQ(gRun.DocumentEncoding, c.expected);
+        EXPECT_EQ(job.DocumentEncoding, c.expected);
         EXPECT_EQ(fake.printer.layout.encoding, c.expected);
         EXPECT_EQ(fake.printer.layout.pageLength, 50);
         EXPECT_EQ(fake.printer.layout.lineWidth, 74);
@@ -156,31 +156,31 @@ TEST_F(PrintLoopTest, ScanCountsAsTheLineByLineScan) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gRun.PageMode = kPageModeUnknown;
+        job.PageMode = kPageModeUnknown;
         UseDocument("DOC.TXT", c.text);
         // The plain count, finished by the same page setup.
         ScanFigures counted = ScanLineByLine(dir + "/DOC.TXT", gSettings.PageLength);
-        RunState expected = gRun;
+        PrintJob expected = job;
         expected.DocumentLines = counted.lines;
         expected.DocumentBytes = counted.bytes;
         expected.PageMode = counted.mode;
         expected.PagesLeft = counted.pages;
         expected.TotalPages = counted.pages;
         PageSetup(expected, gSettings);
-        ScanDocument();
-        EXPECT_EQ(gRun.DocumentBytes, expected.DocumentBytes);
-        EXPECT_EQ(gRun.DocumentLines, expected.DocumentLines);
-        EXPECT_EQ(gRun.PageMode, expected.PageMode);
-        EXPECT_EQ(gRun.TotalPages, expected.TotalPages);
-        EXPECT_EQ(gRun.PagesLeft, expected.PagesLeft);
+        ScanDocument(job, gSettings);
+        EXPECT_EQ(job.DocumentBytes, expected.DocumentBytes);
+        EXPECT_EQ(job.DocumentLines, expected.DocumentLines);
+        EXPECT_EQ(job.PageMode, expected.PageMode);
+        EXPECT_EQ(job.TotalPages, expected.TotalPages);
+        EXPECT_EQ(job.PagesLeft, expected.PagesLeft);
     }
 }
 
 TEST_F(PrintLoopTest, ManualPagesWithoutFurniture) {
     UseDocument("DOC.TXT", NumberedLines(130));
-    ScanDocument();
-    EXPECT_EQ(gRun.TotalPages, 3);
-    PrintDocumentCopy(PollCommandKey);
+    ScanDocument(job, gSettings);
+    EXPECT_EQ(job.TotalPages, 3);
+    PrintDocumentCopy(job, gSettings, PollCommandKey);
 
     auto pages = PrintedPages(fake.printer.bytes);
     ASSERT_EQ(pages.size(), 4u);
@@ -198,7 +198,7 @@ TEST_F(PrintLoopTest, ManualPagesWithoutFurniture) {
     EXPECT_NE(ScreenDump().find("Pages =   2 Lines =   4"), std::string::npos) << ScreenDump();
     EXPECT_EQ(gSettings.Copies, 1);
 
-    ClearDocumentStatus();
+    ClearDocumentStatus(job);
     EXPECT_EQ(ScreenText(9, 20, 13), "[     \xB3     ]");
     EXPECT_EQ(ScreenCell(9, 13).attr, 0);
     EXPECT_EQ(ScreenCell(5, 35).attr, 0);
@@ -207,10 +207,10 @@ TEST_F(PrintLoopTest, ManualPagesWithoutFurniture) {
 TEST_F(PrintLoopTest, PageNumberFooters) {
     gSettings.PageNumbers = 1;
     UseDocument("DOC.TXT", NumberedLines(100));
-    ScanDocument();
-    EXPECT_EQ(gRun.AdjustedLines, 104);
-    EXPECT_EQ(gRun.TotalPages, 2);
-    PrintDocumentCopy(PollCommandKey);
+    ScanDocument(job, gSettings);
+    EXPECT_EQ(job.AdjustedLines, 104);
+    EXPECT_EQ(job.TotalPages, 2);
+    PrintDocumentCopy(job, gSettings, PollCommandKey);
 
     auto pages = PrintedPages(fake.printer.bytes);
     ASSERT_EQ(pages.size(), 3u);
@@ -224,11 +224,11 @@ TEST_F(PrintLoopTest, PageNumberFooters) {
 TEST_F(PrintLoopTest, DocumentStampOpensTheFirstPage) {
     gSettings.PageNumbers = 1;
     gSettings.DateTimeStamp = 1;
-    gRun.DocumentDateText = " 3-Mar-87";
+    job.DocumentDateText = " 3-Mar-87";
     UseDocument("DOC.TXT", NumberedLines(100));
-    ScanDocument();
-    EXPECT_EQ(gRun.AdjustedLines, 107);
-    PrintDocumentCopy(PollCommandKey);
+    ScanDocument(job, gSettings);
+    EXPECT_EQ(job.AdjustedLines, 107);
+    PrintDocumentCopy(job, gSettings, PollCommandKey);
 
     auto pages = PrintedPages(fake.printer.bytes);
     ASSERT_GE(pages.size(), 2u);
@@ -242,12 +242,12 @@ TEST_F(PrintLoopTest, AutoDocumentKeepsItsFormFeeds) {
     std::string text;
     for (const auto& line : lines) text += line + "\r\n";
     UseDocument("AUTO.TXT", text);
-    ScanDocument();
-    EXPECT_EQ(gRun.PageMode, kPageModeAuto);
-    EXPECT_EQ(gRun.TotalPages, 4);
+    ScanDocument(job, gSettings);
+    EXPECT_EQ(job.PageMode, kPageModeAuto);
+    EXPECT_EQ(job.TotalPages, 4);
     ScreenWatcher watcher;
     SetKeySource(&watcher);
-    PrintDocumentCopy(PollCommandKey);
+    PrintDocumentCopy(job, gSettings, PollCommandKey);
 
     ASSERT_FALSE(watcher.screens.empty());
     EXPECT_EQ(watcher.Text(0, 9, 5, 4), "   4");
@@ -259,9 +259,9 @@ TEST_F(PrintLoopTest, AutoDocumentKeepsItsFormFeeds) {
 TEST_F(PrintLoopTest, ManualDropsFormFeedsAndKeepsTheTextBesideThem) {
     gSettings.PageLength = 3;
     UseDocument("DOC.TXT", "1\n2\n3\n\fChapter 2\n\f\f\n5\n");
-    ScanDocument();
-    EXPECT_EQ(gRun.AdjustedLines, 5);
-    PrintDocumentCopy(PollCommandKey);
+    ScanDocument(job, gSettings);
+    EXPECT_EQ(job.AdjustedLines, 5);
+    PrintDocumentCopy(job, gSettings, PollCommandKey);
     EXPECT_EQ(fake.printer.bytes, "1\r\n2\r\n\f\r\n3\r\nChapter 2\r\n5\r\n\f\r\n");
 }
 
@@ -269,9 +269,9 @@ TEST_F(PrintLoopTest, NoPageLengthMeansOnePage) {
     gSettings.PageLength = 0;
     gSettings.PageNumbers = 1;
     UseDocument("DOC.TXT", NumberedLines(200));
-    ScanDocument();
-    EXPECT_EQ(gRun.TotalPages, 1);
-    PrintDocumentCopy(PollCommandKey);
+    ScanDocument(job, gSettings);
+    EXPECT_EQ(job.TotalPages, 1);
+    PrintDocumentCopy(job, gSettings, PollCommandKey);
     auto pages = PrintedPages(fake.printer.bytes);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0], Join(Range(1, 200), {Centre("- 1 of 1 -", 80, ' ')}));
@@ -298,10 +298,10 @@ TEST_F(PrintLoopTest, MarginEdgeAndDisplayText) {
 TEST_F(PrintLoopTest, AbortedCopyEndsWithTheNote) {
     gSettings.PageNumbers = 1;
     UseDocument("DOC.TXT", NumberedLines(10));
-    ScanDocument();
+    ScanDocument(job, gSettings);
     // Confirmed at the first line, which is still printed.
     fake.keys.PushText("AY");
-    PrintDocumentCopy(PollCommandKey);
+    PrintDocumentCopy(job, gSettings, PollCommandKey);
     EXPECT_EQ(fake.printer.bytes,
               "line 1\r\n\r\n" + Centre("**  Document aborted  **", 80, ' ') + "\r\n\f\r\n");
     EXPECT_EQ(gSettings.Copies, 0);
@@ -312,8 +312,8 @@ TEST_F(PrintLoopTest, ScreenOnlyPrintsNothing) {
     gSettings.OutputToPrinter = 0;
     gSettings.PageNumbers = 1;
     gSettings.DateTimeStamp = 1;
-    gRun.HeadersActive = 1;
-    gRun.PageHeaderText = "HEADER";
+    job.HeadersActive = 1;
+    job.PageHeaderText = "HEADER";
     UseDocument("DOC.TXT", NumberedLines(70));
     PrintDocument();
     EXPECT_TRUE(fake.printer.bytes.empty());
@@ -322,7 +322,7 @@ TEST_F(PrintLoopTest, ScreenOnlyPrintsNothing) {
 TEST_F(PrintLoopTest, EmptyDocumentsSendNothing) {
     for (const char* text : {"", "\x1a"}) {
         fake.printer.bytes.clear();
-        gRun.PageMode = kPageModeUnknown;
+        job.PageMode = kPageModeUnknown;
         gSettings.Copies = 1;
         UseDocument("EMPTY.TXT", text);
         PrintDocument();
@@ -352,15 +352,15 @@ TEST_F(PrintLoopTest, BinaryDocumentWithoutLineEndsLosesNothing) {
 TEST_F(PrintLoopTest, HeaderOnEveryPageAndStableFiguresAcrossCopies) {
     gSettings.PageLength = 10;
     gSettings.LeftMargin = 3;
-    gRun.PageHeaderText = "HEAD";
+    job.PageHeaderText = "HEAD";
     UseDocument("DOC.TXT", NumberedLines(20));
-    ScanDocument();
+    ScanDocument(job, gSettings);
     double pages[2];
     for (double& figure : pages) {
-        gRun.HeadersActive = 1;
+        job.HeadersActive = 1;
         fake.printer.bytes.clear();
-        PrintDocumentCopy(PollCommandKey);
-        figure = gRun.TotalPages;
+        PrintDocumentCopy(job, gSettings, PollCommandKey);
+        figure = job.TotalPages;
         for (const auto& page : PrintedPages(fake.printer.bytes)) {
             if (page.empty()) continue;
             ASSERT_GE(page.size(), 2u);
@@ -369,7 +369,7 @@ TEST_F(PrintLoopTest, HeaderOnEveryPageAndStableFiguresAcrossCopies) {
         }
     }
     EXPECT_EQ(pages[0], pages[1]);
-    EXPECT_EQ(gRun.PageHeaderText, "HEAD");
+    EXPECT_EQ(job.PageHeaderText, "HEAD");
 }
 
 TEST_F(PrintLoopTest, HeaderQuestionsOnlyForManualWithoutOverride) {
@@ -389,8 +389,8 @@ TEST_F(PrintLoopTest, HeaderQuestionsOnlyForManualWithoutOverride) {
         fake.printer.bytes.clear();
         gSettings.PageHeaders = 1;
         gSettings.HeaderOverride = c.override;
-        gRun.PageHeaderText.clear();
-        gRun.PageMode = kPageModeUnknown;
+        job.PageHeaderText.clear();
+        job.PageMode = kPageModeUnknown;
         gSettings.Copies = 1;
         // A key read that the case does not expect fails the test.
         if (c.asked) fake.keys.PushText("YTOP\r");
@@ -419,11 +419,11 @@ TEST_F(PrintLoopTest, ScrollRatePauses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lineDelay);
         gSettings.LineDelay = c.lineDelay;
-        gRun.PageMode = kPageModeUnknown;
+        job.PageMode = kPageModeUnknown;
         UseDocument("DOC.TXT", NumberedLines(3));
-        ScanDocument();
+        ScanDocument(job, gSettings);
         fake.clock.SleptMs = 0;
-        PrintDocumentCopy(PollCommandKey);
+        PrintDocumentCopy(job, gSettings, PollCommandKey);
         EXPECT_EQ(fake.clock.SleptMs, c.delayedMs);
         EXPECT_EQ(ScreenText(5, 51, 9), c.field);
     }
@@ -431,10 +431,10 @@ TEST_F(PrintLoopTest, ScrollRatePauses) {
 
 TEST_F(PrintLoopTest, DocumentThatGrewPrintsWhatTheScanFound) {
     UseDocument("DOC.TXT", NumberedLines(10));
-    ScanDocument();
+    ScanDocument(job, gSettings);
     // A file that grows while it is read (the printer's own file) would never end.
     UseDocument("DOC.TXT", NumberedLines(10000));
-    PrintDocumentCopy(PollCommandKey);
+    PrintDocumentCopy(job, gSettings, PollCommandKey);
     EXPECT_EQ(ScreenText(9, 13, 3), "100");
     EXPECT_EQ(ScreenText(9, 31, 2), "\xFE]");
     EXPECT_EQ(fake.printer.bytes.find("line 11"), std::string::npos);
@@ -482,7 +482,7 @@ TEST_F(PrintLoopTest, ScanShowsItsProgressAndLeavesTheFieldBlank) {
     UseDocument("LONG.TXT", text);
     ScreenWatcher watcher;
     SetKeySource(&watcher);
-    ScanDocument(PollScanKey);
+    ScanDocument(job, gSettings, PollScanKey);
     ASSERT_GE(watcher.screens.size(), 5u);
     // Polled after each block: the per-cent field counts up to 100 beside "Scanning".
     int previous = -1;
@@ -495,18 +495,18 @@ TEST_F(PrintLoopTest, ScanShowsItsProgressAndLeavesTheFieldBlank) {
     EXPECT_EQ(previous, 100);
     EXPECT_EQ(ScreenText(9, 13, 3), "   ");
     EXPECT_EQ(ScreenCell(9, 13).attr, 0);
-    EXPECT_EQ(gRun.DocumentLines, 10000);
+    EXPECT_EQ(job.DocumentLines, 10000);
 }
 
 TEST_F(PrintLoopTest, AbortDuringTheScanPrintsNothingOfTheDocument) {
     gSettings.PageNumbers = 1;
     UseDocument("LONG.TXT", LongDocument(10000));
     fake.keys.PushText("AY");
-    ScanDocument(PollScanKey);
+    ScanDocument(job, gSettings, PollScanKey);
     EXPECT_EQ(fake.keys.Remaining(), 0u);
-    EXPECT_EQ(gRun.AbortRequested, 1);
-    EXPECT_LT(gRun.DocumentLines, 10000) << "the scan stops at the abort";
-    PrintDocumentCopy(PollCommandKey);
+    EXPECT_EQ(job.AbortRequested, 1);
+    EXPECT_LT(job.DocumentLines, 10000) << "the scan stops at the abort";
+    PrintDocumentCopy(job, gSettings, PollCommandKey);
     EXPECT_EQ(fake.printer.bytes, "");
     EXPECT_EQ(gSettings.Copies, 0);
 }
@@ -514,8 +514,8 @@ TEST_F(PrintLoopTest, AbortDuringTheScanPrintsNothingOfTheDocument) {
 TEST_F(PrintLoopTest, OtherKeysWaitForThePrintLoop) {
     UseDocument("LONG.TXT", LongDocument(2000));
     fake.keys.PushText("-");
-    ScanDocument(PollScanKey);
-    EXPECT_EQ(gRun.DocumentLines, 2000);
+    ScanDocument(job, gSettings, PollScanKey);
+    EXPECT_EQ(job.DocumentLines, 2000);
     ASSERT_TRUE(KeyPressed());
     EXPECT_EQ(ReadKey(), '-');
 }
@@ -527,7 +527,7 @@ TEST_F(PrintLoopDeathTest, DocumentGoneOrReplacedBeforePrintingIsNamed) {
     for (bool fifo : {false, true}) {
         SCOPED_TRACE(fifo ? "replaced by a FIFO" : "removed");
         UseDocument("GONE.TXT", NumberedLines(5));
-        ScanDocument();
+        ScanDocument(job, gSettings);
         std::filesystem::remove(dir + "/GONE.TXT");
         // Opening a FIFO without a writer would wait for ever.
         if (fifo) {
@@ -536,7 +536,7 @@ TEST_F(PrintLoopDeathTest, DocumentGoneOrReplacedBeforePrintingIsNamed) {
         EXPECT_EXIT(
             {
                 dup2(STDERR_FILENO, STDOUT_FILENO);
-                PrintDocumentCopy(PollCommandKey);
+                PrintDocumentCopy(job, gSettings, PollCommandKey);
             },
             testing::ExitedWithCode(2),
             "ERROR: 2 - File not found \\(/.*/GONE\\.TXT\\)\\. qspool halted\\.");
@@ -554,7 +554,7 @@ TEST_F(PrintLoopDeathTest, UnreadableDocumentIsNamed) {
             dup2(STDERR_FILENO, STDOUT_FILENO);
             // The superuser reads every file; as "nobody" the permissions apply.
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-            ScanDocument();
+            ScanDocument(job, gSettings);
         },
         testing::ExitedWithCode(5),
         "ERROR: 5 - File access denied \\(/.*/LOCKED\\.TXT\\)\\. qspool halted\\.");
@@ -570,7 +570,7 @@ TEST_F(PrintLoopTest, PageBreakWhenTheLineCountReachesOrPassesThePageLength) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pageLines << " lines on a 10-line page");
         fake.printer.bytes.clear();
-        RunState run;
+        PrintJob run;
         Settings settings;
         settings.PageLength = 10;
         settings.PageNumbers = 0;

@@ -39,13 +39,13 @@ TEST_F(PrinterOutputTest, FormatPrinterLine) {
 TEST_F(PrinterOutputTest, PrintLineSendsOneWriteWithLineEnd) {
     gSettings.LeftMargin = 2;
     std::string line = "text";
-    PrintLine(line, gRun, gSettings);
+    PrintLine(line, job, gSettings);
     EXPECT_EQ(fake.printer.bytes, "  text\r\n");
-    EXPECT_EQ(gRun.OutputLines, 1);
+    EXPECT_EQ(job.OutputLines, 1);
 
     gSettings.OutputToPrinter = 0;
     line = "more";
-    PrintLine(line, gRun, gSettings);
+    PrintLine(line, job, gSettings);
     EXPECT_EQ(line, "  more");
     EXPECT_EQ(fake.printer.bytes, "  text\r\n");
 }
@@ -125,7 +125,7 @@ TEST_F(PrinterOutputTest, ErrorWindowEscResumesOnceReady) {
     PanelKeys keys(fake.printer, {'x', 27, 27}, 2);
     SetKeySource(&keys);
     std::string line = "held";
-    PrintLine(line, gRun, gSettings);
+    PrintLine(line, job, gSettings);
 
     EXPECT_EQ(fake.printer.bytes, "    held\r\n");
     EXPECT_EQ(keys.Remaining(), 0u);
@@ -145,7 +145,7 @@ TEST_F(PrinterOutputTest, ErrorWindowOutputToScreen) {
     PanelKeys keys(fake.printer, {'o'}, 0);
     SetKeySource(&keys);
     std::string line = "held";
-    PrintLine(line, gRun, gSettings);
+    PrintLine(line, job, gSettings);
 
     EXPECT_TRUE(fake.printer.bytes.empty());
     EXPECT_EQ(gSettings.OutputToPrinter, 0);
@@ -163,7 +163,7 @@ TEST_F(PrinterOutputTest, ErrorWindowSensorOff) {
     PanelKeys keys(fake.printer, {27, 's'}, 0);
     SetKeySource(&keys);
     std::string line = "held";
-    PrintLine(line, gRun, gSettings);
+    PrintLine(line, job, gSettings);
 
     EXPECT_EQ(fake.printer.bytes, "  held\r\n");
     EXPECT_EQ(gSettings.SensorOn, 0);
@@ -172,14 +172,27 @@ TEST_F(PrinterOutputTest, ErrorWindowSensorOff) {
     // With the sensor off the next line goes out untested.
     fake.printer.statusQueries = 0;
     line = "next";
-    PrintLine(line, gRun, gSettings);
+    PrintLine(line, job, gSettings);
     EXPECT_EQ(fake.printer.statusQueries, 0);
     EXPECT_EQ(fake.printer.bytes, "  held\r\n  next\r\n");
 }
 
-TEST_F(PrinterOutputTest, FormFeedBytes) {
-    PrinterFormFeed();
+// A form feed right after another (a document's own last one, or the previous break) would
+// eject a blank sheet.
+TEST_F(PrinterOutputTest, FormFeedOnlyWhereTheSheetHasBeenWrittenOn) {
+    gSettings.SensorOn = 0;
+    PrinterFormFeed(job);
     EXPECT_EQ(fake.printer.bytes, "\f\r\n");
+    PrinterFormFeed(job);
+    EXPECT_EQ(fake.printer.bytes, "\f\r\n");
+    std::string line = "text\f";
+    PrintLine(line, job, gSettings);
+    PrinterFormFeed(job);
+    EXPECT_EQ(fake.printer.bytes, "\f\r\ntext\f\r\n");
+    line = "\ftext";
+    PrintLine(line, job, gSettings);
+    PrinterFormFeed(job);
+    EXPECT_EQ(fake.printer.bytes, "\f\r\ntext\f\r\n\ftext\r\n\f\r\n");
 }
 
 using PrinterOutputDeathTest = PrintFixture;
@@ -189,8 +202,7 @@ TEST_F(PrinterOutputDeathTest, FailedWriteIsTheRuntimeError) {
     fake.printer.failWrites = true;
     gSettings.SensorOn = 0;
     std::string line = "lost";
-    EXPECT_EXIT(PrintLine(line, gRun, gSettings), testing::ExitedWithCode(101),
-                "Runtime error 101");
+    EXPECT_EXIT(PrintLine(line, job, gSettings), testing::ExitedWithCode(101), "Runtime error 101");
 }
 
 }  // namespace

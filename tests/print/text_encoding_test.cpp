@@ -54,16 +54,34 @@ TEST_F(PrintTextTest, ScanDecidesTheEncoding) {
         {"surrogate", "\xED\xA0\x80\n", TextEncoding::Cp437},
         {"a 255-byte line cut inside a character", Repeat("\xC3\xA9", 200) + "\n",
          TextEncoding::Utf8},
+        {"a 255-byte line ended inside a character", std::string(254, 'a') + "\xC3\n\xA9\n",
+         TextEncoding::Cp437},
+        {"a log with one stray byte", "Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\n\nna\xEFve\n",
+         TextEncoding::Utf8},
+        {"as many stray bytes as accents", "Caf\xC3\xA9 na\xEFve\n", TextEncoding::Cp437},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UseDocument("DOC.TXT", c.bytes);
-        gRun.DocumentEncoding =
+        job.DocumentEncoding =
             c.expected == TextEncoding::Utf8 ? TextEncoding::Cp437 : TextEncoding::Utf8;
-        gRun.PageMode = kPageModeUnknown;
-        ScanDocument();
-        EXPECT_EQ(gRun.DocumentEncoding, c.expected);
+        job.PageMode = kPageModeUnknown;
+        ScanDocument(job, gSettings);
+        EXPECT_EQ(job.DocumentEncoding, c.expected);
     }
+}
+
+// A character cannot straddle a line end: the line ending in its lead byte decides code page
+// 437, so a later long line is cut at 255 bytes, not 255 characters.
+TEST_F(PrintTextTest, ALeadByteBeforeALineEndLeavesLongLinesCutAtBytes) {
+    UseDocument("DOC.TXT",
+                std::string(254, 'a') + "\xC3\n\xA9\n\xC3\xA9" + std::string(598, 'b') + "\n");
+    PrintDocument();
+    ASSERT_EQ(job.DocumentEncoding, TextEncoding::Cp437);
+    std::vector<std::string> lines = SplitOn(fake.printer.bytes, "\r\n");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "\xC3\xA9" + std::string(253, 'b'));
+    EXPECT_EQ(lines[3], std::string(255, 'b'));
 }
 
 TEST_F(PrintTextTest, WidthsCountCharactersOnPaper) {
@@ -93,7 +111,7 @@ TEST_F(PrintTextTest, WidthsCountCharactersOnPaper) {
         gSettings.Copies = 1;
         // A multi-byte character elsewhere makes the document UTF-8.
         UseDocument("DOC.TXT", c.line + "\n" + e + "\n");
-        gRun.PageMode = kPageModeUnknown;
+        job.PageMode = kPageModeUnknown;
         PrintDocument();
         EXPECT_EQ(SplitOn(fake.printer.bytes, "\r\n").at(0), c.printed);
     }
@@ -127,9 +145,9 @@ TEST_F(PrintTextTest, ViewingWindowCutsAt77Columns) {
         ScreenWatcher watcher;
         SetKeySource(&watcher);
         gSettings.Copies = 1;
-        gRun.PageMode = kPageModeUnknown;
-        ScanDocument();
-        ASSERT_EQ(gRun.DocumentEncoding, TextEncoding::Utf8);
+        job.PageMode = kPageModeUnknown;
+        ScanDocument(job, gSettings);
+        ASSERT_EQ(job.DocumentEncoding, TextEncoding::Utf8);
         // Watch the grid itself when the second line is polled.
         struct GridWatcher : KeySource {
             std::string row21;
@@ -141,8 +159,8 @@ TEST_F(PrintTextTest, ViewingWindowCutsAt77Columns) {
             uint8_t ReadCode() override { return 27; }
         } grid;
         SetKeySource(&grid);
-        PrintDocumentCopy(PollCommandKey);
-        ClearDocumentStatus();
+        PrintDocumentCopy(job, gSettings, PollCommandKey);
+        ClearDocumentStatus(job);
         EXPECT_EQ(grid.row21, c.shown);
     }
     SetKeySource(&fake.keys);

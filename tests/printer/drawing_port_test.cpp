@@ -40,6 +40,7 @@ TEST(DrawingPort, TheDrawingGetsEveryEventAndTheTransportCarriesWhatItDrew) {
     auto drawing = std::make_unique<EventDrawing>();
     EventDrawing& seen = *drawing;
     auto port = MakeDrawingPort(std::move(drawing), OpenFilePrinter((dir / "out.pdf"), ""));
+    port->Open();
 
     port->BeginDocument("doc");
     port->SetDocumentLayout({TextEncoding::Utf8, 60, 80});
@@ -63,6 +64,7 @@ TEST(DrawingPort, ATransportThatCannotOpenFailsTheDrawingsWritesWithItsReason) {
     ScratchDir dir;
     auto port = MakeDrawingPort(std::make_unique<EventDrawing>(),
                                 OpenFilePrinter((dir / "missing/out.pdf"), ""));
+    port->Open();
     EXPECT_NE(port->OpenFailure().find("No such file or directory"), std::string::npos);
     EXPECT_FALSE(port->WriteLine("one"));
     // A document whose start could not be sent fails the flush after it.

@@ -19,6 +19,7 @@ namespace {
 
 class DocumentQueueTest : public ::testing::Test {
   protected:
+    PrintJob job;
     void SetUp() override {
         SetDefaults();
         InitQueue();
@@ -53,6 +54,7 @@ TEST_F(DocumentQueueTest, WildcardQueuesRegularFilesWithTheSettingsSnapshot) {
     gSettings.DateTimeStamp = 1;
     gSettings.PageHeaders = 1;
     gSettings.WatchEdge = 1;
+    gSettings.Copies = 3;
 
     QueueFileSpec("DOCS/*.TXT", gSettings.PageWidth);
 
@@ -65,6 +67,7 @@ TEST_F(DocumentQueueTest, WildcardQueuesRegularFilesWithTheSettingsSnapshot) {
         EXPECT_STREQ(e.Name, names[i]);
         EXPECT_EQ(std::string(e.Dir), cwd.path() + "/docs/");
         EXPECT_EQ(e.Number, i);
+        EXPECT_EQ(e.Copies, 3);
         EXPECT_EQ(e.PageLength, 50);
         EXPECT_EQ(e.PageWidth, 100);
         EXPECT_EQ(e.LeftMargin, 3);
@@ -198,16 +201,19 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     cwd.Write("C.TXT", std::string(1234567, 'c'));
     for (auto [name, length] : {std::pair{"A.TXT", 10}, {"B.TXT", 20}, {"C.TXT", 30}}) {
         gSettings.PageLength = static_cast<int16_t>(length);
+        gSettings.Copies = static_cast<int16_t>(length / 10);
         QueueFileSpec(name, gSettings.PageWidth);
     }
     gSettings.PageLength = 63;
+    gSettings.Copies = 1;
     EXPECT_EQ(QueueSizeFigure(), 3 * 124 + 14);
 
-    TakeNextDocument();
+    TakeNextDocument(job);
     EXPECT_EQ(gRun.QueueCount, 2);
     EXPECT_EQ(gSettings.PageLength, 10);
-    EXPECT_EQ(gRun.DocumentName, "A.TXT");
-    EXPECT_EQ(gRun.DocumentDir, cwd.path() + "/");
+    EXPECT_EQ(gSettings.Copies, 1);
+    EXPECT_EQ(job.DocumentName, "A.TXT");
+    EXPECT_EQ(job.DocumentDir, cwd.path() + "/");
     EXPECT_EQ(ScreenText(9, 53, 8), "2       ");
     EXPECT_EQ(ScreenText(5, 15, 4), "   2");
     EXPECT_EQ(ScreenCell(5, 15).attr, 14);
@@ -215,19 +221,37 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
     EXPECT_EQ(ScreenCell(9, 38).attr, 15);
     EXPECT_EQ(ScreenText(9, 53, 8), "2       ");
     EXPECT_EQ(ScreenCell(9, 53).attr, 10);
-    EXPECT_EQ(ScreenText(9, 64, 9), gRun.DocumentDateText);
+    EXPECT_EQ(ScreenText(9, 64, 9), job.DocumentDateText);
     EXPECT_EQ(ScreenCell(9, 64).attr, 11);
-    EXPECT_EQ(gRun.DocumentDateText.size(), 9u);
-    EXPECT_EQ(gRun.DocumentDateText[2], '-');
+    EXPECT_EQ(job.DocumentDateText.size(), 9u);
+    EXPECT_EQ(job.DocumentDateText[2], '-');
 
     DropNextDocument();
     EXPECT_EQ(gRun.QueueCount, 1);
     EXPECT_EQ(QueueSizeFigure(), 138);
-    TakeNextDocument();
-    EXPECT_EQ(gRun.DocumentName, "C.TXT");
+    // What the last document left: its scan and counters go, the page header and where the
+    // printer stands stay for the next.
+    job.PageMode = kPageModeAuto;
+    job.ScannedBytes = 99;
+    job.OutputLines = 7;
+    job.AbortRequested = 1;
+    job.PageHeaderText = "HEAD";
+    job.PrinterAtSheetTop = 1;
+    gRun.DocumentEncodingChoice = EncodingChoice::Latin1;
+    TakeNextDocument(job);
+    EXPECT_EQ(job.PageMode, kPageModeUnknown);
+    EXPECT_EQ(job.ScannedBytes, 0u);
+    EXPECT_EQ(job.OutputLines, 0);
+    EXPECT_EQ(job.AbortRequested, 0);
+    EXPECT_EQ(job.PageHeaderText, "HEAD");
+    EXPECT_EQ(job.PrinterAtSheetTop, 1);
+    EXPECT_EQ(job.DocumentEncodingChoice, EncodingChoice::Latin1);
+    EXPECT_EQ(job.DocumentName, "C.TXT");
     EXPECT_EQ(gSettings.PageLength, 30);
+    EXPECT_EQ(gSettings.Copies, 3);
+    EXPECT_EQ(ScreenText(5, 76, 2), "3 ");
     // Nine columns with its commas: the eight of the field hold its digits alone.
-    EXPECT_EQ(gRun.DocumentSizeText, "1234567");
+    EXPECT_EQ(job.DocumentSizeText, "1234567");
     EXPECT_EQ(ScreenText(9, 53, 8), "1234567 ");
     EXPECT_EQ(gRun.QueueCount, 0);
     EXPECT_FALSE(DocumentQueue.HasCurrent);
@@ -235,18 +259,18 @@ TEST_F(DocumentQueueTest, TakeRestoresTheSnapshotAndDropSkipsOne) {
 
     // Nothing waits: taking and dropping change nothing.
     gSettings.PageLength = 63;
-    TakeNextDocument();
+    TakeNextDocument(job);
     DropNextDocument();
     EXPECT_EQ(gRun.QueueCount, 0);
     EXPECT_EQ(gSettings.PageLength, 63);
-    EXPECT_EQ(gRun.DocumentName, "C.TXT");
+    EXPECT_EQ(job.DocumentName, "C.TXT");
 }
 
 TEST_F(DocumentQueueTest, TakingFromANeverFilledQueueIsHarmless) {
-    TakeNextDocument();
+    TakeNextDocument(job);
     DropNextDocument();
     EXPECT_EQ(gRun.QueueCount, 0);
-    EXPECT_EQ(gRun.DocumentName, "");
+    EXPECT_EQ(job.DocumentName, "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Node list: appending, walking, the selected list and where deletion leaves the cursor.
+// Node list: appending, walking, the list each step acts on and where deletion leaves the cursor.
 #include "queue/node_list.h"
 
 #include <gtest/gtest.h>
@@ -47,22 +47,22 @@ class NodeListTest : public ::testing::Test {
 
 TEST_F(NodeListTest, WalkForwardAndBack) {
     AppendIds({1, 2, 3});
-    ListGoTo(ListFirst(list_));
+    ListGoTo(list_, ListFirst(list_));
     EXPECT_TRUE(list_.HasCurrent);
     std::vector<int> seen;
     while (list_.HasCurrent) {
         seen.push_back(IdOf(ListCurrent(list_)));
-        ListGoTo(NodeNext(ListCurrent(list_)));
+        ListGoTo(list_, NodeNext(ListCurrent(list_)));
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(list_.HasCurrent);
     EXPECT_EQ(list_.Current, list_.Last);  // the cursor stays on the last node visited
 
     seen.clear();
-    ListGoTo(ListCurrent(list_));
+    ListGoTo(list_, ListCurrent(list_));
     while (list_.HasCurrent) {
         seen.push_back(IdOf(ListCurrent(list_)));
-        ListGoTo(NodePrev(ListCurrent(list_)));
+        ListGoTo(list_, NodePrev(ListCurrent(list_)));
     }
     EXPECT_EQ(seen, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(list_.Current, list_.First);
@@ -83,7 +83,7 @@ TEST_F(NodeListTest, AppendCopiesAndLeavesTheCursor) {
     EXPECT_EQ(back.Id, 7);
     EXPECT_STREQ(back.Text, "seven");
 
-    ListGoTo(ListFirst(list_));
+    ListGoTo(list_, ListFirst(list_));
     AppendIds({8, 9});
     EXPECT_EQ(IdOf(list_.Current), 7);
     EXPECT_EQ(Forward(), (std::vector<int>{7, 8, 9}));
@@ -119,8 +119,8 @@ TEST_F(NodeListTest, DeletionMovesTheCursorBesideTheDeletedNode) {
         SCOPED_TRACE(c.name);
         ListFreeAll(list_);
         AppendIds({1, 2, 3, 4});
-        ListGoTo(ListSelect(list_, Node(c.cursor)));
-        ListDelete(Node(c.deleted));
+        ListGoTo(list_, Node(c.cursor));
+        ListDelete(list_, Node(c.deleted));
         EXPECT_EQ(Forward(), c.remaining);
         EXPECT_EQ(list_.First->Prev, nullptr);
         EXPECT_EQ(list_.Last->Next, nullptr);
@@ -132,18 +132,18 @@ TEST_F(NodeListTest, DeletionMovesTheCursorBesideTheDeletedNode) {
 
 TEST_F(NodeListTest, DeletionKeepsAFalseFlagFalse) {
     AppendIds({1, 2, 3});
-    ListGoTo(ListFirst(list_));
-    ListGoTo(NodePrev(ListCurrent(list_)));  // a step past the front
+    ListGoTo(list_, ListFirst(list_));
+    ListGoTo(list_, NodePrev(ListCurrent(list_)));  // a step past the front
     EXPECT_FALSE(list_.HasCurrent);
-    ListDelete(ListCurrent(list_));
+    ListDelete(list_, ListCurrent(list_));
     EXPECT_EQ(IdOf(list_.Current), 2);
     EXPECT_FALSE(list_.HasCurrent);
 }
 
 TEST_F(NodeListTest, DeletingTheOnlyNodeEmptiesTheList) {
     AppendIds({1});
-    ListGoTo(ListFirst(list_));
-    ListDelete(ListCurrent(list_));
+    ListGoTo(list_, ListFirst(list_));
+    ListDelete(list_, ListCurrent(list_));
     EXPECT_EQ(list_.First, nullptr);
     EXPECT_EQ(list_.Last, nullptr);
     EXPECT_EQ(list_.Current, nullptr);
@@ -152,32 +152,33 @@ TEST_F(NodeListTest, DeletingTheOnlyNodeEmptiesTheList) {
 
 TEST_F(NodeListTest, NoneOnlyClearsTheFlag) {
     AppendIds({1, 2});
-    ListGoTo(ListFirst(list_));
+    ListGoTo(list_, ListFirst(list_));
     ListNode* before = list_.Current;
-    ListDelete(nullptr);
+    ListDelete(list_, nullptr);
     EXPECT_FALSE(list_.HasCurrent);
     EXPECT_EQ(list_.Current, before);
-    ListGoTo(ListFirst(list_));
-    ListGoTo(nullptr);
+    ListGoTo(list_, ListFirst(list_));
+    ListGoTo(list_, nullptr);
     EXPECT_FALSE(list_.HasCurrent);
     EXPECT_EQ(list_.Current, before);
     EXPECT_EQ(Forward(), (std::vector<int>{1, 2}));
 }
 
-TEST_F(NodeListTest, GoToAndDeleteActOnTheSelectedList) {
+TEST_F(NodeListTest, GoToAndDeleteActOnTheListTheyAreGiven) {
     NodeList other;
     ListInit(other);
     ListAppendRecord(other, Record{50, "o"});
     AppendIds({1, 2});
 
-    ListGoTo(ListFirst(list_));
-    ListNode* otherFirst = ListFirst(other);  // selects the other list
-    ListGoTo(otherFirst);
+    ListGoTo(list_, ListFirst(list_));
+    ListNode* otherFirst = ListFirst(other);
+    // Reading another list between the steps changes nothing of either list's cursor.
+    ListNode* second = NodeNext(ListCurrent(list_));
+    ListGoTo(other, otherFirst);
     EXPECT_EQ(other.Current, otherFirst);
     EXPECT_EQ(IdOf(list_.Current), 1);
 
-    // ListCurrent(list_) selects list_ again, so the deletion happens there.
-    ListDelete(NodeNext(ListCurrent(list_)));
+    ListDelete(list_, second);
     EXPECT_EQ(Forward(), (std::vector<int>{1}));
     EXPECT_EQ(other.First, otherFirst);
     ListFreeAll(other);
@@ -187,8 +188,8 @@ TEST_F(NodeListTest, FreeAllReinitialises) {
     ListFreeAll(list_);  // empty list: only re-initialised
     EXPECT_TRUE(list_.HasCurrent);
     AppendIds({1, 2, 3});
-    ListGoTo(ListFirst(list_));
-    ListGoTo(nullptr);
+    ListGoTo(list_, ListFirst(list_));
+    ListGoTo(list_, nullptr);
     ListFreeAll(list_);
     EXPECT_EQ(list_.First, nullptr);
     EXPECT_EQ(list_.Last, nullptr);

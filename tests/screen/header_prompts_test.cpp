@@ -17,11 +17,12 @@ class HeaderPromptsTest : public ::testing::Test {
   protected:
     PrintingScreen screen;
     PhotographingKeys& keys = screen.photoKeys;
+    PrintJob job;
 
     // What the print loop does at the start of a copy.
     char AskAsThePrintLoopDoes() {
-        char answer = AskCurrentPageHeader();
-        if (answer == 'Y') gRun.PageHeaderText = EnterNewPageHeader(gRun.PageHeaderText);
+        char answer = AskCurrentPageHeader(job);
+        if (answer == 'Y') job.PageHeaderText = EnterNewPageHeader(job, job.PageHeaderText);
         return answer;
     }
 };
@@ -60,8 +61,8 @@ TEST_F(HeaderPromptsTest, AnswersDecideTheHeaderOfTheCopyAndTheStoredHeader) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gRun.PageHeaderText = c.stored;
-        gRun.HeadersActive = 0;
+        job.PageHeaderText = c.stored;
+        job.HeadersActive = 0;
         gSettings.PageWidth = static_cast<int16_t>(c.pageWidth);
         int windows = OpenWindowCount();
         ScreenShot before = ScreenShot::Take();
@@ -69,8 +70,8 @@ TEST_F(HeaderPromptsTest, AnswersDecideTheHeaderOfTheCopyAndTheStoredHeader) {
 
         EXPECT_EQ(AskAsThePrintLoopDoes(), c.answer);
 
-        EXPECT_EQ(gRun.HeadersActive, c.active);
-        EXPECT_EQ(gRun.PageHeaderText, c.header);
+        EXPECT_EQ(job.HeadersActive, c.active);
+        EXPECT_EQ(job.PageHeaderText, c.header);
         EXPECT_EQ(keys.Remaining(), 0u);
         EXPECT_EQ(OpenWindowCount(), windows);
         EXPECT_EQ(ScreenShot::Take().cells, before.cells);
@@ -89,6 +90,8 @@ TEST_F(HeaderPromptsTest, TypedCharactersInTheDocumentsEncodingAndNoOtherKeys) {
         std::string typed;  // UTF-8, as the terminal sends it; then arrows, F1 and RETURN
         std::string header;
     } cases[] = {
+        // As bytes ♪ and ← are Enter's and ESC's codes: typed, they are characters.
+        {"characters with the bytes of Enter and ESC", kUtf8, "", kCp437, "a♪←b", "a♪←b"},
         {"UTF-8 document", kUtf8, "", kCp437,
          "Gr\xC3\xB6\xC3\x9F"
          "e \xE2\x82\xAC",
@@ -114,9 +117,9 @@ TEST_F(HeaderPromptsTest, TypedCharactersInTheDocumentsEncodingAndNoOtherKeys) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gRun.DocumentEncoding = c.document;
-        gRun.PageHeaderText = c.stored;
-        gRun.PageHeaderEncoding = c.storedIn;
+        job.DocumentEncoding = c.document;
+        job.PageHeaderText = c.stored;
+        job.PageHeaderEncoding = c.storedIn;
         gSettings.PageWidth = 20;
         keys.PushText("y");
         keys.PushTyped(c.typed);
@@ -124,25 +127,25 @@ TEST_F(HeaderPromptsTest, TypedCharactersInTheDocumentsEncodingAndNoOtherKeys) {
         keys.PushExtended(kScanF1);
         keys.PushText("\r");
         EXPECT_EQ(AskAsThePrintLoopDoes(), 'Y');
-        EXPECT_EQ(gRun.PageHeaderText, Centre(c.header, 20, ' ', c.document));
-        EXPECT_EQ(gRun.PageHeaderEncoding, c.document);
+        EXPECT_EQ(job.PageHeaderText, Centre(c.header, 20, ' ', c.document));
+        EXPECT_EQ(job.PageHeaderEncoding, c.document);
         EXPECT_EQ(keys.Remaining(), 0u);
     }
     // Backspace takes a whole UTF-8 character.
-    gRun.DocumentEncoding = kUtf8;
+    job.DocumentEncoding = kUtf8;
     keys.PushText("y");
     keys.PushTyped("a\xC3\xA9");
     keys.PushText("\b\r");
     AskAsThePrintLoopDoes();
-    EXPECT_EQ(gRun.PageHeaderText, Centre("a", 20, ' '));
+    EXPECT_EQ(job.PageHeaderText, Centre("a", 20, ' '));
 }
 
 TEST_F(HeaderPromptsTest, QuestionWindowShowsTheStoredHeader) {
     keys.PushText("n");
-    AskCurrentPageHeader();
-    gRun.PageHeaderText = Centre("Minutes", 80, ' ');
+    AskCurrentPageHeader(job);
+    job.PageHeaderText = Centre("Minutes", 80, ' ');
     keys.PushText("nn");
-    AskCurrentPageHeader();
+    AskCurrentPageHeader(job);
 
     ASSERT_EQ(keys.shots.size(), 3u);
     const ScreenShot& empty = keys.shots[0];
@@ -168,8 +171,8 @@ TEST_F(HeaderPromptsTest, QuestionWindowShowsTheStoredHeader) {
 
 TEST_F(HeaderPromptsTest, InputWindowEchoesWithTheHalfBlockCursor) {
     keys.PushText("yab\r");
-    AskCurrentPageHeader();
-    EnterNewPageHeader("");
+    AskCurrentPageHeader(job);
+    EnterNewPageHeader(job, "");
 
     ASSERT_EQ(keys.shots.size(), 4u);
     const ScreenShot& start = keys.shots[1];

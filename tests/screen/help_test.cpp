@@ -17,6 +17,7 @@ class HelpTest : public ::testing::Test {
   protected:
     PrintingScreen screen;
     PhotographingKeys& keys = screen.photoKeys;
+    PrintJob job;
 };
 
 bool ShowsMenu(const ScreenShot& shot) {
@@ -29,7 +30,7 @@ TEST_F(HelpTest, MenuListsEveryKeyWithItsArrowInColumn38) {
     keys.Push('h');
     keys.Push(kKeyEsc);
 
-    PollCommandKey();
+    PollCommandKey(job);
 
     ASSERT_EQ(keys.shots.size(), 2u);
     const ScreenShot& menu = keys.shots[1];
@@ -170,12 +171,15 @@ TEST_F(HelpTest, KeysWithoutAPageBeepAndLeaveTheMenuOpen) {
     keys.PushExtended(kScanF1);
     keys.Push(kKeyEnter);
     keys.Push('z');
+    // Characters are not the keys whose codes their bytes are: ╚ is not Up, ← not ESC.
+    keys.PushTyped("╚╨←");
     keys.Push(kKeyEsc);
 
     ShowHelpMenu();
 
-    EXPECT_EQ(screen.speaker.Bells, 3);
-    EXPECT_EQ(screen.clock.SleptMs, 3 * 250);
+    EXPECT_EQ(screen.speaker.Bells, 6);
+    EXPECT_EQ(screen.clock.SleptMs, 6 * 250);
+    EXPECT_EQ(keys.Remaining(), 0u);
     for (const ScreenShot& shot : keys.shots) {
         EXPECT_TRUE(ShowsMenu(shot));
         EXPECT_EQ(shot.Text(5, 5, 1), " ") << "no page window";

@@ -16,6 +16,7 @@ class InfoWindowsTest : public ::testing::Test {
   protected:
     PrintingScreen screen;
     PhotographingKeys& keys = screen.photoKeys;
+    PrintJob job;
 };
 
 TEST_F(InfoWindowsTest, MemoryWindowShowsFreeHeapAndQueueSize) {
@@ -33,7 +34,7 @@ TEST_F(InfoWindowsTest, MemoryWindowShowsFreeHeapAndQueueSize) {
         keys.shots.clear();
         ScreenShot before = ScreenShot::Take();
         keys.PushText("mx");
-        PollCommandKey();
+        PollCommandKey(job);
         ASSERT_EQ(keys.shots.size(), 2u);
         const ScreenShot& shot = keys.shots[1];
         EXPECT_EQ(shot.Text(9, 25, 1), "\xC9");
@@ -57,13 +58,13 @@ TEST_F(InfoWindowsTest, SettingsWindowShowsFlagsNumbersAndTheConfigurationFile) 
     gSettings.DuplicatesAllowed = 1;
     gSettings.SaveScreen = 0;
     gSettings.PageHeaders = 1;
-    gRun.HeadersActive = 0;  // the copy being printed has no header
+    job.HeadersActive = 0;  // the copy being printed has no header
     gSettings.HeaderOverride = 1;
     ScreenShot before = ScreenShot::Take();
     keys.PushText("D");
     keys.PushExtended(kScanDown);
 
-    PollCommandKey();
+    PollCommandKey(job);
 
     // The command key, then the window's wait, which the arrow's two codes reach together.
     ASSERT_EQ(keys.shots.size(), 3u);

@@ -101,7 +101,7 @@ TEST_F(MainScreenTest, NextPanel) {
     entry.FileSize = 12345;
     entry.FileTime = (7u << 25 | 3u << 21 | 3u << 16);  // 3 March 1987
     ListAppendRecord(DocumentQueue, entry);
-    ListGoTo(ListFirst(DocumentQueue));
+    ListGoTo(DocumentQueue, ListFirst(DocumentQueue));
     ShowNextPanel();
     ExpectCells({
         {10, 38, "A-VERY-LONG-", 7},
@@ -110,7 +110,7 @@ TEST_F(MainScreenTest, NextPanel) {
         {10, 73, " - Next", 2},
     });
 
-    ListGoTo(NodeNext(ListCurrent(DocumentQueue)));
+    ListGoTo(DocumentQueue, NodeNext(ListCurrent(DocumentQueue)));
     ShowNextPanel();
     ExpectCells({{10, 38, PadRight("Que Empty", 42, ' '), 2}, {10, 80, "\xB3", 3}});
 }

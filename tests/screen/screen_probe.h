@@ -85,6 +85,6 @@ struct PrintingScreen : FakePlatform {
             ListAppendRecord(DocumentQueue, entry);
             ++gRun.QueueCount;
         }
-        ListGoTo(ListFirst(DocumentQueue));
+        ListGoTo(DocumentQueue, ListFirst(DocumentQueue));
     }
 };

@@ -15,6 +15,7 @@
 
 #include "common/text.h"
 #include "platform/keyboard.h"
+#include "platform/kit/cp437.h"
 #include "printer/printer_port.h"
 #include "queue/queue_view.h"
 #include "screen/help.h"
@@ -28,6 +29,7 @@ class CommandKeysTest : public ::testing::Test {
   protected:
     PrintingScreen screen;
     PhotographingKeys& keys = screen.photoKeys;
+    PrintJob job;
 };
 
 TEST_F(CommandKeysTest, AnyKeyPromptsTakeTheWholeExtendedKey) {
@@ -36,8 +38,10 @@ TEST_F(CommandKeysTest, AnyKeyPromptsTakeTheWholeExtendedKey) {
         const char* name;
         std::function<void()> prompt;
     } prompts[] = {
-        {"pause", PauseOutput},         {"memory", ShowMemoryStatistics},
-        {"settings", ShowUserSettings}, {"help page", [] { ShowHelpPage('A'); }},
+        {"pause", PauseOutput},
+        {"memory", ShowMemoryStatistics},
+        {"settings", [this] { ShowUserSettings(job); }},
+        {"help page", [] { ShowHelpPage(CharacterKey('A')); }},
         {"queue view", ShowQueueView},
     };
     const uint8_t scans[] = {59,        60,        68,        133,         134,
@@ -63,7 +67,7 @@ TEST_F(CommandKeysTest, AnyKeyPromptsTakeTheWholeExtendedKey) {
 
 TEST_F(CommandKeysTest, PollWithoutAKeyReturnsAtOnce) {
     ScreenShot before = ScreenShot::Take();
-    PollCommandKey();
+    PollCommandKey(job);
     EXPECT_TRUE(keys.shots.empty());
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
     EXPECT_EQ(screen.speaker.Bells, 0);
@@ -149,12 +153,68 @@ TEST_F(CommandKeysTest, SettingKeysChangeTheirFieldsAndOthersChirp) {
         screen.clock.SleptMs = 0;
         int windows = OpenWindowCount();
         for (uint8_t code : c.codes) keys.Push(code);
-        PollCommandKey();
+        PollCommandKey(job);
         c.check();
         EXPECT_EQ(screen.speaker.Bells, c.bells);
         EXPECT_EQ(keys.Remaining(), 0u);
         EXPECT_EQ(OpenWindowCount(), windows);
     }
+}
+
+TEST_F(CommandKeysTest, NoTypedCharacterActsAsAKeyWithTheSameCode) {
+    // Every code-page-437 character typed while a document prints, as the terminal sends it
+    // (UTF-8). The letters and signs of the key table are their commands; every other character
+    // is none: one chirp, and nothing changes. As one byte, ╚ was Up, ╗ F1, ╨ Down, ♥ Ctrl-C,
+    // → Ctrl-Z.
+    const std::string commands = "ADUMNOSHPQ+-V";
+    screen.QueueDocuments(3);
+    for (int byte = 0; byte < 256; ++byte) {
+        char upper = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
+        if (byte != 0 && commands.find(upper) != std::string::npos) continue;
+        const std::string typed = Cp437ToUtf8(static_cast<uint8_t>(byte));
+        SCOPED_TRACE("byte " + std::to_string(byte) + " typed as " + typed);
+        gSettings.Copies = 5;
+        gRun.CommandBarNext = 1;
+        Settings settings = gSettings;
+        RunState run = gRun;
+        uint8_t abortRequested = job.AbortRequested;
+        screen.speaker = FakeSpeaker{};
+        int windows = OpenWindowCount();
+        ScreenShot before = ScreenShot::Take();
+        keys.PushTyped(typed);
+
+        PollCommandKey(job);
+
+        EXPECT_EQ(screen.speaker.Bells, 1);
+        EXPECT_EQ(keys.Remaining(), 0u);
+        EXPECT_FALSE(KeyPressed());
+        EXPECT_EQ(OpenWindowCount(), windows);
+        EXPECT_EQ(ScreenShot::Take().cells, before.cells);
+        EXPECT_EQ(gSettings.Copies, settings.Copies);
+        EXPECT_EQ(gSettings.OutputToPrinter, settings.OutputToPrinter);
+        EXPECT_EQ(gSettings.SensorOn, settings.SensorOn);
+        EXPECT_EQ(gSettings.LineDelay, settings.LineDelay);
+        EXPECT_EQ(gSettings.HeaderOverride, settings.HeaderOverride);
+        EXPECT_EQ(gRun.CommandBarNext, run.CommandBarNext);
+        EXPECT_EQ(job.AbortRequested, abortRequested);
+        EXPECT_EQ(gRun.QueueCount, run.QueueCount);
+    }
+}
+
+TEST_F(CommandKeysTest, ASecondCodeLeftByAOneCodeReadIsTheCharacterOfThatCode) {
+    // A read of one code, as a PC's "any key" wait makes, takes the Down arrow's 0; its second
+    // code, 80, then reaches the next poll as the letter P, which pauses.
+    keys.PushExtended(kScanDown);
+    keys.Push(' ');
+    ASSERT_EQ(ReadKey(), 0);
+    ASSERT_TRUE(KeyPressed());
+    EXPECT_EQ(PeekKey(), CharacterKey('P'));
+
+    PollCommandKey(job);
+
+    ASSERT_EQ(keys.shots.size(), 3u);
+    EXPECT_EQ(keys.shots[2].Text(24, 12, 23), "Output has been paused.");
+    EXPECT_EQ(keys.Remaining(), 0u);
 }
 
 TEST_F(CommandKeysTest, PauseWindowWaitsForOneKeyAndTakesAnArrowWhole) {
@@ -165,7 +225,7 @@ TEST_F(CommandKeysTest, PauseWindowWaitsForOneKeyAndTakesAnArrowWhole) {
 
     // Each read photographs the screen: the command key, then the pause's wait, which the arrow's
     // two codes reach together.
-    PollCommandKey();
+    PollCommandKey(job);
     ASSERT_EQ(keys.shots.size(), 3u);
     EXPECT_EQ(keys.Remaining(), 1u);
     const ScreenShot& paused = keys.shots[1];
@@ -177,7 +237,7 @@ TEST_F(CommandKeysTest, PauseWindowWaitsForOneKeyAndTakesAnArrowWhole) {
     EXPECT_FALSE(paused.cursorVisible);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
 
-    PollCommandKey();  // the space: no command, a beep
+    PollCommandKey(job);  // the space: no command, a beep
     EXPECT_EQ(keys.Remaining(), 0u);
     EXPECT_EQ(screen.speaker.Bells, 1);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
@@ -199,8 +259,8 @@ TEST_F(CommandKeysTest, AbortAsksAndCancelsWhatThePrinterHoldsOnlyWhenSomethingW
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gRun.AbortRequested = 0;
-        gRun.OutputLines = c.outputLines;
+        job.AbortRequested = 0;
+        job.OutputLines = c.outputLines;
         gSettings.OutputToPrinter = c.toPrinter;
         screen.printer.bytes.clear();
         keys.shots.clear();
@@ -208,9 +268,9 @@ TEST_F(CommandKeysTest, AbortAsksAndCancelsWhatThePrinterHoldsOnlyWhenSomethingW
         keys.Push('a');
         keys.PushText(c.keys);
 
-        PollCommandKey();
+        PollCommandKey(job);
 
-        EXPECT_EQ(gRun.AbortRequested, c.aborted);
+        EXPECT_EQ(job.AbortRequested, c.aborted);
         EXPECT_EQ(screen.printer.bytes, c.printed);
         ASSERT_GE(keys.shots.size(), 2u);
         const ScreenShot& question = keys.shots[1];
@@ -232,7 +292,7 @@ TEST_F(CommandKeysTest, OutputKeyTwiceLeavesTwoBarsInTheViewingWindow) {
     const std::string on = "* * Output re-directed to the printer. * *";
 
     keys.Push('o');
-    PollCommandKey();
+    PollCommandKey(job);
     EXPECT_EQ(gSettings.OutputToPrinter, 0);
     EXPECT_EQ(ScreenText(5, 4, 7), "Screen ");
     // The bar was written on row 22 and scrolled up with the window's inside.
@@ -242,7 +302,7 @@ TEST_F(CommandKeysTest, OutputKeyTwiceLeavesTwoBarsInTheViewingWindow) {
     EXPECT_EQ(ScreenText(22, 2, 78), std::string(78, ' '));
 
     keys.Push('O');
-    PollCommandKey();
+    PollCommandKey(job);
     EXPECT_EQ(gSettings.OutputToPrinter, 1);
     EXPECT_EQ(ScreenText(5, 4, 7), "Printer");
     EXPECT_EQ(ScreenText(20, 4, 71), Centre(off, 71, ' '));
@@ -254,22 +314,22 @@ TEST_F(CommandKeysTest, OutputKeyTwiceLeavesTwoBarsInTheViewingWindow) {
 TEST_F(CommandKeysTest, HeaderKeyDisablesThenEnablesHeaders) {
     ScreenShot before = ScreenShot::Take();
     keys.Push('u');
-    PollCommandKey();
+    PollCommandKey(job);
     EXPECT_EQ(gSettings.HeaderOverride, 1);
     EXPECT_EQ(screen.clock.SleptMs, 1500);
     keys.Push('U');
-    PollCommandKey();
+    PollCommandKey(job);
     EXPECT_EQ(gSettings.HeaderOverride, 0);
     EXPECT_EQ(screen.clock.SleptMs, 2500);
     EXPECT_EQ(ScreenShot::Take().cells, before.cells);
 }
 
 TEST_F(CommandKeysTest, QuitAnsweredNoGoesOnAsBefore) {
-    gRun.OutputLines = 3;
+    job.OutputLines = 3;
     ScreenShot before = ScreenShot::Take();
     int windows = OpenWindowCount();
     keys.PushText("qxn");
-    PollCommandKey();
+    PollCommandKey(job);
     ASSERT_EQ(keys.shots.size(), 3u);
     EXPECT_EQ(keys.shots[1].Text(17, 12, 38), "Are you SURE you want to quit ? (Y/N) ");
     EXPECT_EQ(keys.shots[1].cursorCol, 12 + 38);
@@ -322,12 +382,12 @@ TEST_F(CommandKeysTest, QuitAnsweredYesCancelsThePrinterAndEndsWithCodeZero) {
             {
                 FilePrinter printer(path);
                 SetPrinterPort(&printer);
-                gRun.OutputLines = c.outputLines;
+                job.OutputLines = c.outputLines;
                 gSettings.OutputToPrinter = c.toPrinter;
                 gSettings.SaveScreen = 0;
                 gSettings.SensorOn = 0;
                 keys.PushText("Qy");
-                PollCommandKey();
+                PollCommandKey(job);
                 std::abort();  // never reached: the quit ends the program
             },
             ::testing::ExitedWithCode(0), "");

@@ -27,6 +27,27 @@ void ScriptedKeys::PushTyped(std::string_view utf8) {
     }
 }
 
+void ScriptedKeys::Push(Key key) {
+    switch (key.Kind) {
+        case KeyKind::Special:
+            PushExtended(key.Code);
+            break;
+        case KeyKind::Character:
+            codes_.push_back(key.Code);
+            typed_.push_back(kCp437ToUnicode[key.Code]);
+            break;
+        case KeyKind::Control:
+        case KeyKind::None:
+            Push(key.Code);
+            break;
+    }
+}
+
+void PrintTo(const Key& key, std::ostream* os) {
+    static const char* const kKinds[] = {"none", "character", "control", "special"};
+    *os << kKinds[static_cast<int>(key.Kind)] << ' ' << static_cast<int>(key.Code);
+}
+
 uint8_t ScriptedKeys::ReadCode() {
     if (codes_.empty()) {
         ADD_FAILURE() << "a key was read but the script has none left";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,8 @@ class ScriptedKeys : public KeySource {
         Push(0);
         Push(scan);
     }
+    // A key as the terminal gives it: a special key as its two codes, a character as typed.
+    void Push(Key key);
     bool KeyWaiting() override { return !codes_.empty(); }
     uint8_t ReadCode() override;
     int ReadCodeAndChar(char32_t& ch) override;
@@ -42,6 +45,9 @@ class ScriptedKeys : public KeySource {
     std::deque<char32_t> typed_;
     int overReads_ = 0;
 };
+
+// Keys as failing tests show them.
+void PrintTo(const Key& key, std::ostream* os);
 
 // A printer that records every byte and reports the status it is given.
 class RecordingPrinter : public PrinterPort {

@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <string>
 
-// How a document's bytes stand for characters: one code-page-437 byte each, or UTF-8.
-enum class TextEncoding { Cp437, Utf8 };
+// How a document's bytes stand for characters: one byte each (code page 437 or Latin-1), or
+// UTF-8.
+enum class TextEncoding { Cp437, Utf8, Latin1 };
+
+inline bool SingleByteEncoding(TextEncoding encoding) {
+    return encoding != TextEncoding::Utf8;
+}
 
 // Unicode code point of each byte, the glyphs for 1-31 and 127 included.
 extern const char32_t kCp437ToUnicode[256];
@@ -13,3 +18,11 @@ extern const char32_t kCp437ToUnicode[256];
 std::string Cp437ToUtf8(uint8_t byte);
 // The code-page-437 byte of a code point, or -1 when it has none.
 int UnicodeToCp437(char32_t cp);
+
+// Latin-1 (ISO 8859-1): 32-126 and 160-255 are their own code points; the control codes below
+// 32 and 127 show as in code page 437, and 128-159, controls with no glyph, as U+FFFD.
+extern const char32_t kLatin1ToUnicode[256];
+// The table of a single-byte encoding.
+const char32_t* ByteCharacters(TextEncoding encoding);
+// The byte of a code point in a single-byte encoding, or -1 when it has none.
+int UnicodeToByte(char32_t cp, TextEncoding encoding);

@@ -208,7 +208,8 @@ int PutRun(int row, int col, int attr, std::string_view text, TextEncoding encod
            int maxCol) {
     int first = std::max({col, minCol, 1});
     int lastAllowed = std::min(maxCol, kScreenCols);
-    if (encoding == TextEncoding::Cp437) {
+    if (SingleByteEncoding(encoding)) {
+        const char32_t* table = ByteCharacters(encoding);
         int length = static_cast<int>(text.size());
         if (row < 1 || row > kScreenRows) return length;
         int last = std::min(col + length - 1, lastAllowed);
@@ -218,10 +219,10 @@ int PutRun(int row, int col, int attr, std::string_view text, TextEncoding encod
         Cell* out = gKit.grid[row - 1] + (first - 1);
         int n = last - first + 1;
         if (attr < 0) {
-            for (int i = 0; i < n; ++i) out[i].ch = kCp437ToUnicode[bytes[i]];
+            for (int i = 0; i < n; ++i) out[i].ch = table[bytes[i]];
         } else {
             for (int i = 0; i < n; ++i) {
-                out[i] = Cell{kCp437ToUnicode[bytes[i]], static_cast<uint8_t>(attr)};
+                out[i] = Cell{table[bytes[i]], static_cast<uint8_t>(attr)};
             }
         }
         return length;
@@ -479,7 +480,7 @@ void SetWindowTitle(int edge, int justification, int attr, std::string_view text
     int maxLen = (w.right - w.left + 1) - 4;  // inside width less 2
     if (maxLen <= 0) return;
     int len;
-    if (encoding == TextEncoding::Cp437) {
+    if (SingleByteEncoding(encoding)) {
         text = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(maxLen)));
         len = static_cast<int>(text.size());
     } else {
@@ -765,13 +766,15 @@ void ConsoleText(std::string_view text, TextEncoding encoding) {
         }
     };
     bool utf8 = encoding == TextEncoding::Utf8;
+    // Latin-1 keeps its upper half out of the rows held as bytes, which are code page 437.
+    bool latin1 = encoding == TextEncoding::Latin1;
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto* end = bytes + text.size();
     while (bytes < end) {
         // Ordinary bytes and ASCII go straight into the row, as far as the row and the run
         // reach: this is the path of every printed line.
         std::ptrdiff_t room = std::min<std::ptrdiff_t>(w.inRight - col + 1, end - bytes);
-        std::ptrdiff_t run = OrdinaryRun(bytes, room, utf8);
+        std::ptrdiff_t run = OrdinaryRun(bytes, room, utf8 || latin1);
         if (run > 0) {
             RingRow& r = RingRowAt(row);
             int at = col - w.inLeft;
@@ -789,10 +792,11 @@ void ConsoleText(std::string_view text, TextEncoding encoding) {
             gRing.drawn = false;
             bytes += run;
             col += static_cast<int>(run);
-        } else if (*bytes >= 0x80 && utf8) {
-            int step;
-            char32_t cp = DecodeUtf8(reinterpret_cast<const char*>(bytes),
-                                     reinterpret_cast<const char*>(end), step);
+        } else if (*bytes >= 0x80 && (utf8 || latin1)) {
+            int step = 1;
+            char32_t cp = latin1 ? kLatin1ToUnicode[*bytes]
+                                 : DecodeUtf8(reinterpret_cast<const char*>(bytes),
+                                              reinterpret_cast<const char*>(end), step);
             bytes += step;
             int width = CharColumns(cp);
             if (width == 0) continue;
@@ -840,7 +844,7 @@ void ConsoleWriteLine(std::string_view text, TextEncoding encoding) {
     if (gKit.cursorRow == w.inBottom && gKit.cursorCol == w.inLeft && bottom.plain &&
         bottom.length == 0 && bottom.attr == w.textAttr && length < gRing.cols &&
         OrdinaryRun(reinterpret_cast<const uint8_t*>(text.data()), length,
-                    encoding == TextEncoding::Utf8) == length) {
+                    encoding != TextEncoding::Cp437) == length) {
         // The print loop's line: on the blank bottom row, short of the edge, nothing to act on.
         // Its bytes are the row; CR LF scroll it up.
         std::memcpy(bottom.text, text.data(), text.size());

@@ -84,7 +84,7 @@ int CharColumns(char32_t cp) {
 }
 
 int TextColumns(std::string_view text, TextEncoding encoding) {
-    if (encoding == TextEncoding::Cp437) return static_cast<int>(text.size());
+    if (SingleByteEncoding(encoding)) return static_cast<int>(text.size());
     int columns = 0;
     const char* p = text.data();
     const char* end = p + text.size();
