@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/kit/cp437.h"
 #include "platform/kit/unicode.h"
+#include "platform/session.h"
 #include "printer/cups_job_follow.h"
 
 namespace {
@@ -627,7 +628,7 @@ void CupsPrinter::AwaitJobs(int waitMs, std::vector<std::string>& refused) {
             if (outcome == JobOutcome::Refused) refused_.push_back(refusal);
             job = outcome == JobOutcome::Open ? job + 1 : watched_.erase(job);
         }
-        if (watched_.empty() || MonotonicMs() >= deadline) break;
+        if (watched_.empty() || MonotonicMs() >= deadline || WaitBroken()) break;
         SleepMs(kJobPollMs);
     }
     refused.insert(refused.end(), refused_.begin(), refused_.end());

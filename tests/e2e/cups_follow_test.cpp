@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -247,6 +248,29 @@ TEST_F(CupsFollowTest, WithoutATerminalOneLineSaysWhatTheRunWaitsFor) {
     EXPECT_NE(result.output.find("qspool: 1 document, 2 pages to cups:slow"), std::string::npos)
         << result.output;
     EXPECT_EQ(server.SheetsOut("slow"), std::vector<int>{2});
+}
+
+TEST_F(CupsFollowTest, CtrlCInTheWaitAfterTheScreenIsBackStillWritesTheSummary) {
+    // The sensor off: the jobs are handed over and the way out waits for the printer to take
+    // them, the terminal already back.
+    cwd.Write(
+        "QSCONFIG.CFG",
+        ConfigRecordBytes({.sensor = 0, .saveScreen = 0, .pageLength = 20, .printerCps = 2000}));
+    cwd.Write("MANY.TXT", Pages(20));
+    TerminalSession session(QSPOOL_BIN, Options({"MANY.TXT"}, "cups:slow"));
+    ASSERT_TRUE(session.WaitFor([&] {
+        return session.RawOutput().find("qspool: waiting up to") != std::string::npos;
+    })) << session.RawOutput();
+    session.Signal(SIGINT);
+    ASSERT_TRUE(session.WaitForExit(3000)) << session.RawOutput();
+    EXPECT_EQ(session.ExitCode(), 128 + SIGINT);
+    EXPECT_NE(session.RawOutput().find("has not yet printed 1 job; it stays queued there"),
+              std::string::npos)
+        << session.RawOutput();
+    EXPECT_NE(session.RawOutput().find("qspool: 1 document, 20 pages to cups:slow"),
+              std::string::npos)
+        << session.RawOutput();
+    server.Tool({"cancel", "-a", "slow"});
 }
 
 TEST_F(CupsFollowTest, WithoutATerminalAMissingQueueGivesItsTrueReason) {
