@@ -36,6 +36,12 @@ int gRuntimeError = 0;
 struct sigaction gOldInt;
 struct sigaction gOldQuit;
 bool gBreakDisabled = false;
+// Ctrl-C while the way out waits for the printer's jobs: the wait ends, the report does not.
+volatile sig_atomic_t gWaitBroken = 0;
+
+void BreakWait(int) {
+    gWaitBroken = 1;
+}
 
 // Registered before any signal handler can run them, and never changed from a handler; a fixed
 // array, so that a handler never sees a vector half grown.
@@ -351,6 +357,10 @@ void WriteClosingReport() {
     StdoutFlush();
 }
 
+bool WaitBroken() {
+    return gWaitBroken != 0;
+}
+
 int EndingRuntimeError() {
     return gRuntimeError;
 }
@@ -369,8 +379,18 @@ void ExitProgram(int code) {
     }
     StdoutFlush();
     RestoreTerminal(gSaveScreenOnExit != 0);
-    // A job the printer refused was not printed: the run did not succeed.
-    if (closing && !ConfirmHooks() && code == 0) code = 160;
+    if (closing) {
+        struct sigaction breakWait {};
+        struct sigaction oldInt {};
+        breakWait.sa_handler = BreakWait;
+        sigemptyset(&breakWait.sa_mask);
+        sigaction(SIGINT, &breakWait, &oldInt);
+        bool confirmed = ConfirmHooks();
+        sigaction(SIGINT, &oldInt, nullptr);
+        // A job the printer refused was not printed: the run did not succeed.
+        if (!confirmed && code == 0) code = 160;
+        if (gWaitBroken != 0 && code == 0) code = 128 + SIGINT;
+    }
     WriteClosingReport();
     std::exit(code);
 }

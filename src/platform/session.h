@@ -24,6 +24,9 @@ void RestoreTerminal(bool saveScreen);
 [[noreturn]] void ExitProgram(int code);
 // "Runtime error N: reason" on stderr after restoring the terminal, exit code N.
 [[noreturn]] void RuntimeError(int code, std::string_view reason);
+// True once Ctrl-C has cut short ExitProgram's wait for the printer's jobs (the confirm hooks):
+// the wait stops, the closing report is still written, and the exit code says so.
+bool WaitBroken();
 // The code of the run-time error the program is ending with; 0 when it is not ending by one.
 int EndingRuntimeError();
 // Which way RestoreTerminal goes when the program ends by a path that does not say.

@@ -21,6 +21,7 @@
 #include "platform/terminal.h"
 #include "platform/waits.h"
 #include "print/page_furniture.h"
+#include "print/printer_job_view.h"
 #include "print/printer_output.h"
 #include "printer/pdf_layout.h"
 #include "printer/printer_port.h"
@@ -126,7 +127,12 @@ bool OnlyFormFeeds(std::string_view line) {
     return !line.empty() && line.find_first_not_of('\f') == std::string_view::npos;
 }
 
+// While a copy is handed to a printer that reports its jobs, pages left and per cent wait
+// for the printer's word (printer_job_view.h): the hand-over says nothing of the paper.
+bool gFiguresFollowPaper = false;
+
 void ShowPagesLeft(double pagesLeft) {
+    if (gFiguresFollowPaper) return;
     double rounded = RoundHalfAway(pagesLeft);
     WriteStatusField(kPagesLeftField,
                      PadLeft(CountFieldText(static_cast<int64_t>(rounded), 4), 4, ' '));
@@ -241,7 +247,7 @@ void CountScannedLine(PrintJob& job, const Settings& settings, std::string_view 
     }
 }
 
-void StartCopy(PrintJob& job) {
+void StartCopy(PrintJob& job, const Settings& settings) {
     job.OutputLines = 0;
     job.PageLines = 0;
     job.BytesPrinted = 0;
@@ -250,6 +256,7 @@ void StartCopy(PrintJob& job) {
     job.NextPercentMark = 10;
     job.NextBarColumn = 21;
     job.PagesLeft = job.TotalPages;
+    gFiguresFollowPaper = FollowingPrinterJobs(settings);
     ShowPagesLeft(job.PagesLeft);
     WriteStatusField(kPrintTimeField, RealFieldText(job.PrintTimeEstimate, 8, 1));
     job.DocumentPhase = 'B';
@@ -401,7 +408,7 @@ void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollComman
     AwaitPrinter(job, settings, pollCommands);
     auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
     PrinterDocumentLayout(ScannedLayout(job, settings));
-    StartCopy(job);
+    StartCopy(job, settings);
     LineReader reader;
     OpenDocument(job, reader, buffer.get());
     reader.Limit = job.ScannedBytes;
@@ -463,10 +470,13 @@ void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollComman
                                .substr(0, CutAtColumns(job.CurrentLine, kDisplayWidth, encoding));
             SetCursorPos(22, 2);
             ConsoleWriteLine(display, encoding);
+            RecordJobPageLine(job.PageCounter, display);
             PauseLine(settings.LineDelay);
         }
-        ShowPercent(job.PercentPrinted);
-        AdvanceProgressBar(job, job.PercentPrinted);
+        if (!gFiguresFollowPaper) {
+            ShowPercent(job.PercentPrinted);
+            AdvanceProgressBar(job, job.PercentPrinted);
+        }
         ShowScrollRate(settings);
         FlushScreenIfDue();
     }
@@ -535,19 +545,6 @@ void ShowScrollRate(const Settings& settings) {
     if (settings.LineDelay == gShownLineDelay) return;
     gShownLineDelay = settings.LineDelay;
     WriteStatusField(kScrollRateField, rate);
-}
-
-void AdvanceProgressBar(PrintJob& job, double percent) {
-    // Rounded halves away from zero, it reaches the next mark from mark - 0.5 on.
-    if (percent < job.NextPercentMark - 0.5) return;
-    // The percentage rounded to a whole number, without formatting it first.
-    int n = static_cast<int>(RoundHalfAway(percent));
-    // The bar has ten marks; nothing goes past its closing bracket.
-    while (n >= job.NextPercentMark && job.NextPercentMark <= 100) {
-        ScreenWrite(9, job.NextBarColumn, 14, glyph::kBlock);
-        job.NextPercentMark += 10;
-        if (++job.NextBarColumn == 26) job.NextBarColumn = 27;
-    }
 }
 
 const char* FatalErrorMessage(int code) {

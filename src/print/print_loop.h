@@ -30,7 +30,6 @@ void ClearDocumentStatus(PrintJob& job);
 void IncreaseCopies();
 void DecreaseCopies();
 void ShowScrollRate(const Settings& settings);
-void AdvanceProgressBar(PrintJob& job, double percent);
 // Ends the run with the error's message, naming the file when one is given.
 [[noreturn]] void ReportFatalError(int code, std::string_view path = {});
 // "ERROR: ..." message of a fatal code ("Unknown error code" for others).

@@ -32,6 +32,11 @@ constexpr int kSensorPauseMs = 5;
 constexpr std::size_t kTextMax = 255;
 // How often a printer held by another program is tried again.
 constexpr int kLockRetryMs = 100;
+// A printer-error window that closes by itself: keys looked for this often, the printer asked
+// this often, and the alarm sounded again after this long.
+constexpr int kErrorWindowKeyPollMs = 50;
+constexpr long long kErrorWindowAskMs = 500;
+constexpr long long kErrorWindowAlarmMs = 3000;
 
 // One write of the line and its line end.
 void SendLine(std::string_view line, PrintJob& job) {
@@ -55,6 +60,26 @@ void ShowOpenFailure() {
     if (failure.empty()) return;
     if (failure.size() > kWidth) failure = failure.substr(0, kWidth - 3) + "...";
     WindowWrite(4, 2, failure);
+}
+
+// The key that answers the printer-error window. A printer that reports its state (a CUPS
+// queue) is asked meanwhile, and once it is ready the window takes that as ESC; no key when
+// the alarm is due again with neither.
+Key ErrorWindowKey() {
+    // Without a terminal the keys come from standard input, whose end decides.
+    if (!PrinterFollowsJobs() || !TerminalActive()) return ReadCommandKey();
+    long long start = MonotonicMs();
+    long long askedAt = start;
+    while (MonotonicMs() - start < kErrorWindowAlarmMs) {
+        if (KeyPressed() || KeyInputEnded()) return ReadCommandKey();
+        Delay(kErrorWindowKeyPollMs);
+        if (MonotonicMs() - askedAt >= kErrorWindowAskMs) {
+            askedAt = MonotonicMs();
+            if (PrinterReady(0)) return kKeyEsc;
+            ShowOpenFailure();  // the reason may have changed
+        }
+    }
+    return Key{};
 }
 
 // ESC in the printer-error window: the user has corrected the problem. True once the line is
@@ -249,7 +274,7 @@ void AwaitPrinter(PrintJob& job, Settings& settings, void (*pollCommands)(PrintJ
     WindowScrollUp();
 }
 
-void PrinterErrorWindow(const std::string& line, PrintJob& job, Settings& settings) {
+void OpenPrinterErrorWindow() {
     SetWindowStyle(kStyleHideCursor);
     OpenWindow(10, 15, 10, 55, 11, 10, 2, 6);
     SetWindowTitle(kEdgeTop, kJustifyLeft, 47,
@@ -260,10 +285,14 @@ void PrinterErrorWindow(const std::string& line, PrintJob& job, Settings& settin
     WindowWrite(6, 2, "       key to resume printing.");
     WindowWrite(7, 2, " \"O\" - Output only to screen. Resume program.");
     WindowWrite(8, 2, " \"S\" - Turns print sensor off. Resumes printing.");
+}
+
+void PrinterErrorWindow(const std::string& line, PrintJob& job, Settings& settings) {
+    OpenPrinterErrorWindow();
     ShowOpenFailure();
     for (bool chosen = false; !chosen;) {
         Siren(350, 340, 15, 20, 3, 75);
-        Key key = ReadCommandKey();
+        Key key = ErrorWindowKey();
         // With no one left to choose, the printer counts as failed.
         if (KeyInputEnded()) FailPrinterWrite();
         if (key == kKeyEsc) {

@@ -29,6 +29,8 @@ void AwaitPrinter(PrintJob& job, Settings& settings, void (*pollCommands)(PrintJ
 // how long it may still last, and Q, Esc or Ctrl-C stop it.
 void WatchPrinterWaits(void (*pollCommands)(PrintJob& job), PrintJob& job, Settings& settings);
 void PrinterErrorWindow(const std::string& line, PrintJob& job, Settings& settings);
+// The printer-error window with its texts, row 4 of its inside left free for the reason.
+void OpenPrinterErrorWindow();
 void Siren(int start, int end, int step, int toneMs, int repeats, int pauseMs);
 // The three bytes 12, 13, 10, tested; nothing when the printer is already at the top of a sheet.
 void PrinterFormFeed(PrintJob& job);

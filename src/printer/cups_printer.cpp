@@ -16,6 +16,8 @@
 #include "platform/clock.h"
 #include "platform/kit/cp437.h"
 #include "platform/kit/unicode.h"
+#include "platform/session.h"
+#include "printer/cups_job_follow.h"
 #include "printer/gathering.h"
 
 namespace {
@@ -95,10 +97,26 @@ std::string JobFailureText(const char* what, http_t* http) {
     return std::string(what) + ": " + why;
 }
 
-// The server of the usual client settings: CUPS_SERVER, client.conf, else the local scheduler.
-http_t* ConnectToServer() {
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                        kConnectTimeoutMs, nullptr);
+// The server the destination names, else the one of the usual client settings: CUPS_SERVER,
+// client.conf, else the local scheduler.
+http_t* ConnectToServer(const CupsDestination& destination) {
+    const char* host = destination.host.empty() ? cupsServer() : destination.host.c_str();
+    int port = destination.port > 0 ? destination.port : ippPort();
+    return httpConnect2(host, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs,
+                        nullptr);
+}
+
+// How the user named the queue, and the server when it is not the local one.
+std::string CupsDeviceName(const CupsDestination& destination, const std::string& queue) {
+    if (!destination.host.empty()) {
+        std::string name = "cups://" + destination.host;
+        if (destination.port > 0) name += ":" + std::to_string(destination.port);
+        return name + "/" + queue;
+    }
+    std::string name = "cups:" + queue;
+    std::string server = RemoteServerName(cupsServer(), ippPort(), IPP_PORT);
+    if (!server.empty()) name += " on " + server;
+    return name;
 }
 
 void SleepMs(long ms) {
@@ -136,8 +154,17 @@ enum class JobOutcome { Open, Taken, Refused };
 class CupsPrinter : public PrinterPort {
   public:
     CupsPrinter(CupsDestination destination, std::string error)
-        : destination_(std::move(destination)), deviceName_("cups:" + destination_.queue) {
+        : destination_(std::move(destination)),
+          deviceName_(CupsDeviceName(destination_, destination_.queue)) {
         if (!error.empty()) Fail(std::move(error));
+        // Some of libcups's job calls look the queue up on the default server whatever
+        // connection they are given: the server named here becomes that default.
+        if (!destination_.host.empty()) {
+            bool ipv6 = destination_.host.find(':') != std::string::npos;
+            std::string server = ipv6 ? "[" + destination_.host + "]" : destination_.host;
+            if (destination_.port > 0) server += ":" + std::to_string(destination_.port);
+            cupsSetServer(server.c_str());
+        }
     }
     ~CupsPrinter() override;
 
@@ -154,9 +181,13 @@ class CupsPrinter : public PrinterPort {
     void AwaitJobs(int waitMs, std::vector<std::string>& refused) override;
     bool CarriesDrawnPages(PdfPageOptions& options) override;
     int UnconfirmedJobs() override { return static_cast<int>(watched_.size()); }
-    // Nothing to open ahead: each job connects on its own, and a refused queue or a server gone
-    // shows in the status and the run-time error.
-    std::string OpenFailure() const override { return {}; }
+    bool FollowsJobs() const override { return true; }
+    bool JobProgress(PrinterJobProgress& progress) override;
+    bool CancelJob() override;
+    void LeaveJobs() override;
+    std::vector<LeftJob> LeftJobs() const override { return left_; }
+    // Nothing to open ahead: each job connects on its own; a queue that is not ready says why.
+    std::string OpenFailure() const override { return failed_ ? std::string() : notReady_; }
     void RetryOpen() override {}
     std::string UnconfirmedReason() override { return lostServer_ ? reason_ : std::string(); }
     // A terminating signal (never while the port is busy: PrinterBusy): what was shown goes into
@@ -182,6 +213,12 @@ class CupsPrinter : public PrinterPort {
     JobOutcome CheckJob(const WatchedJob& job, bool finalWait, std::string& refusal);
     void NoteLostServer();
     void FollowJobs();
+    void NoteWhyNotReady(const CupsQueueState& state);
+    void CountSheets(std::string_view bytes);
+    std::string LeftJobText(const WatchedJob& job) const {
+        return job.title + ": left to print on " + deviceName_ + " (job " + std::to_string(job.id) +
+               " stays queued)";
+    }
 
     CupsDestination destination_;
     std::string deviceName_;
@@ -222,6 +259,17 @@ class CupsPrinter : public PrinterPort {
     // The server could not be asked about the jobs sent (reason_ says why).
     bool lostServer_ = false;
     long long lastFollowMs_ = 0;
+
+    // The last document's job, followed on the printer (cups_job_follow.h).
+    CupsJobFollow follow_;
+    int formFeeds_ = 0;          // the sheets of the job being written: its form feeds,
+    bool sheetStarted_ = false;  // and a sheet begun after the last of them
+    bool queueMissing_ = false;
+    std::string stateMessage_;       // the queue's printer-state-message at the last query
+    std::string notReady_;           // why the queue is not ready, in plain words; empty when it is
+    std::vector<LeftJob> left_;      // jobs left to print at the user's word
+    bool leaveJobs_ = false;         // and so is every job from now on
+    bool documentCanceled_ = false;  // the document's bytes go nowhere until the next
 };
 
 CupsPrinter::~CupsPrinter() {
@@ -240,13 +288,15 @@ bool CupsPrinter::Fail(std::string reason) {
 bool CupsPrinter::Resolve() {
     if (dest_ != nullptr) return true;
     if (server_ == nullptr) {
-        server_ = ConnectToServer();
+        server_ = ConnectToServer(destination_);
         if (server_ == nullptr) return false;
     }
     const std::string& queue = destination_.queue;
     dest_ = cupsGetNamedDest(server_, queue.empty() ? nullptr : queue.c_str(), nullptr);
+    // The server answered: a queue it does not know is no failure to connect.
+    queueMissing_ = dest_ == nullptr && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
     if (dest_ == nullptr) return false;
-    if (queue.empty()) deviceName_ = std::string("cups:") + dest_->name;
+    if (queue.empty()) deviceName_ = CupsDeviceName(destination_, dest_->name);
     const char* uri = cupsGetOption("printer-uri-supported", dest_->num_options, dest_->options);
     if (uri != nullptr) {
         printerUri_ = uri;
@@ -284,8 +334,8 @@ CupsQueueState CupsPrinter::Query() {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  printerUri_.c_str());
     static const char* const kWanted[] = {"printer-state", "printer-state-reasons",
-                                          "printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                                          "printer-is-accepting-jobs", "printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
                   kWanted);
     ipp_t* response = cupsDoRequest(server_, request, "/");  // frees the request
     if (response == nullptr || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
@@ -294,6 +344,7 @@ CupsQueueState CupsPrinter::Query() {
         return state;
     }
     state.reachable = true;
+    stateMessage_.clear();
     if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
         state.printerState = ippGetInteger(a, 0);
     }
@@ -306,6 +357,9 @@ CupsQueueState CupsPrinter::Query() {
             if (const char* reason = ippGetString(a, i, nullptr)) state.reasons.push_back(reason);
         }
     }
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT)) {
+        if (const char* text = ippGetString(a, 0, nullptr)) stateMessage_ = text;
+    }
     ippDelete(response);
     return state;
 }
@@ -316,7 +370,9 @@ uint8_t CupsPrinter::Status() {
     FollowJobs();
     long long now = MonotonicMs();
     if (statusValid_ && now - statusAtMs_ < kStatusReuseMs) return status_;
-    status_ = CupsStatusByte(Query());
+    CupsQueueState state = Query();
+    status_ = CupsStatusByte(state);
+    NoteWhyNotReady(state);
     statusValid_ = true;
     statusAtMs_ = now;
     return status_;
@@ -398,7 +454,9 @@ bool CupsPrinter::CarriesDrawnPages(PdfPageOptions& options) {
 bool CupsPrinter::Write(const char* data, std::size_t n) {
     PrinterBusy busy;
     if (failed_) return false;
+    if (documentCanceled_) return true;
     if (!formatDecided_) DecideFormat();
+    CountSheets(std::string_view(data, n));
     if (text_) {
         AppendTextJobBytes(stream_, std::string_view(data, n), pending_);
     } else {
@@ -420,12 +478,15 @@ bool CupsPrinter::WriteControl(const char* data, std::size_t n) {
 bool CupsPrinter::StartJob() {
     if (!Resolve()) {
         std::string reason =
-            server_ == nullptr ? std::string("Unable to connect to the CUPS server ") + cupsServer()
-                               : CupsErrorText(server_);
+            server_ == nullptr
+                ? "Unable to connect to the CUPS server " +
+                      (destination_.host.empty() ? std::string(cupsServer()) : destination_.host)
+            : queueMissing_ ? std::string(AlarmText(CupsAlarm::NoQueue))
+                            : CupsErrorText(server_);
         DropServer();
         return Fail(reason);
     }
-    jobHttp_ = ConnectToServer();
+    jobHttp_ = ConnectToServer(destination_);
     if (jobHttp_ == nullptr) return Fail(CupsErrorText(nullptr));
     if (destInfo_ == nullptr) destInfo_ = cupsCopyDestInfo(server_, dest_);
     jobDest_ = dest_;
@@ -504,6 +565,10 @@ void CupsPrinter::CloseJob() {
 void CupsPrinter::BeginDocument(const char* title) {
     PrinterBusy busy;
     EndDocument();  // bytes sent outside a document went as a job of their own
+    formFeeds_ = 0;
+    sheetStarted_ = false;
+    documentCanceled_ = false;
+    follow_ = CupsJobFollow{};  // a document that makes no job has none to follow
     title_ = (title != nullptr && *title != '\0') ? title : "qspool";
     inDocument_ = true;
     FollowJobs();
@@ -518,7 +583,12 @@ void CupsPrinter::EndDocument() {
         if (cupsFinishDestDocument(jobHttp_, jobDest_, jobInfo_) > IPP_STATUS_OK_CONFLICTING) {
             Fail(JobFailureText("Closing the job on the CUPS server failed", jobHttp_));
         } else {
-            watched_.push_back({jobId_, title_});
+            if (leaveJobs_) {
+                left_.push_back({jobId_, LeftJobText({jobId_, title_})});
+            } else {
+                watched_.push_back({jobId_, title_});
+            }
+            StartFollow(follow_, jobId_, formFeeds_ + (sheetStarted_ ? 1 : 0), MonotonicMs());
         }
     }
     CloseJob();
@@ -641,14 +711,123 @@ void CupsPrinter::AwaitJobs(int waitMs, std::vector<std::string>& refused) {
             if (outcome == JobOutcome::Refused) refused_.push_back(refusal);
             job = outcome == JobOutcome::Open ? job + 1 : watched_.erase(job);
         }
-        if (watched_.empty() || MonotonicMs() >= deadline) break;
+        if (watched_.empty() || MonotonicMs() >= deadline || WaitBroken()) break;
         SleepMs(kJobPollMs);
     }
     refused.insert(refused.end(), refused_.begin(), refused_.end());
     refused_.clear();
 }
 
+// ---- Following the last document's job on the printer (cups_job_follow.h) ----
+
+// A sheet is begun by anything but line ends after the last form feed.
+void CupsPrinter::CountSheets(std::string_view bytes) {
+    for (char c : bytes) {
+        if (c == '\f') {
+            ++formFeeds_;
+            sheetStarted_ = false;
+        } else if (c != '\r' && c != '\n') {
+            sheetStarted_ = true;
+        }
+    }
+}
+
+// The reason for the printer-error window and the run-time error line.
+void CupsPrinter::NoteWhyNotReady(const CupsQueueState& state) {
+    CupsJobReport report;
+    report.reachable = state.reachable || queueMissing_;
+    report.queueExists = !queueMissing_;
+    report.printerState = state.printerState;
+    report.acceptingJobs = state.acceptingJobs;
+    report.printerReasons = state.reasons;
+    CupsAlarm alarm = AlarmOf(report);
+    if (alarm == CupsAlarm::None && status_ != kNotBusy + kSelected) {
+        // Not ready for a reason of no alarm's own (an -error keyword we have no words for).
+        notReady_ = stateMessage_.empty() ? "The printer reports an error." : stateMessage_;
+    } else if (alarm == CupsAlarm::None) {
+        notReady_.clear();
+    } else {
+        notReady_ = AlarmText(alarm);
+        if (state.reachable && !stateMessage_.empty()) notReady_ += " " + stateMessage_;
+    }
+    if (!failed_ && !notReady_.empty()) reason_ = notReady_;
+}
+
+bool CupsPrinter::JobProgress(PrinterJobProgress& progress) {
+    if (follow_.jobId == 0) return false;
+    long long now = MonotonicMs();
+    if (FollowDue(follow_, now)) {
+        CupsJobReport report;
+        if (Resolve()) report = AskCupsJob(server_, printerUri_, follow_.jobId);
+        // A broken connection is opened afresh at the next round.
+        if (!report.reachable) DropServer();
+        ApplyJobReport(follow_, report, now);
+        if (follow_.phase == JobPhase::Completed || follow_.phase == JobPhase::Aborted ||
+            follow_.phase == JobPhase::Canceled) {
+            lastFollowMs_ = 0;  // the end of the run confirms it without waiting
+        }
+    }
+    progress = PrinterJobProgress{};
+    progress.jobId = follow_.jobId;
+    progress.ended = JobEnded(follow_);
+    progress.completed = follow_.phase == JobPhase::Completed;
+    progress.sheets = SheetsByNow(follow_, now);
+    progress.sheetsReported = follow_.sheets;
+    progress.totalSheets = follow_.totalSheets;
+    progress.msPerSheet = follow_.msPerSheet;
+    if (follow_.alarm != CupsAlarm::None) {
+        progress.alarm = AlarmText(follow_.alarm);
+        progress.message = follow_.message;
+        // Also the reason of a run that ends for it.
+        if (!failed_) {
+            reason_ = progress.alarm;
+            if (!progress.message.empty()) reason_ += " " + progress.message;
+        }
+    }
+    return true;
+}
+
+bool CupsPrinter::CancelJob() {
+    if (inDocument_) {
+        // The document being handed over: what was sent is canceled, the rest goes nowhere.
+        int id = jobOpen_ ? jobId_ : 0;
+        pending_.clear();
+        CloseJob();
+        documentCanceled_ = true;
+        return id == 0 ||
+               (Resolve() && cupsCancelDestJob(server_, dest_, id) <= IPP_STATUS_OK_CONFLICTING);
+    }
+    if (follow_.jobId == 0 || JobEnded(follow_) || !Resolve()) return false;
+    if (cupsCancelDestJob(server_, dest_, follow_.jobId) > IPP_STATUS_OK_CONFLICTING) {
+        return false;
+    }
+    // Canceled at the user's word: nothing the printer refused, nothing left to wait for.
+    std::erase_if(watched_, [&](const WatchedJob& job) { return job.id == follow_.jobId; });
+    follow_.phase = JobPhase::Canceled;
+    return true;
+}
+
+void CupsPrinter::LeaveJobs() {
+    // Jobs followed to their end are confirmed as usual; the one on the printer is left.
+    leaveJobs_ = true;
+    if (follow_.jobId == 0 || JobEnded(follow_)) return;
+    for (auto job = watched_.begin(); job != watched_.end(); ++job) {
+        if (job->id != follow_.jobId) continue;
+        left_.push_back({job->id, LeftJobText(*job)});
+        watched_.erase(job);
+        break;
+    }
+}
+
 }  // namespace
+
+std::string RemoteServerName(std::string_view host, int port, int defaultPort) {
+    if (host.empty() || host.starts_with('/')) return {};
+    if (host == "localhost" && port == defaultPort) return {};
+    std::string name(host);
+    if (port != defaultPort) name += ":" + std::to_string(port);
+    return name;
+}
 
 uint8_t CupsStatusByte(const CupsQueueState& state) {
     if (!state.reachable) return kIoError;
@@ -679,7 +858,37 @@ uint8_t CupsStatusByte(const CupsQueueState& state) {
 bool ParseCupsDestination(std::string_view spec, CupsDestination& destination, std::string& error) {
     destination = CupsDestination{};
     std::size_t question = spec.find('?');
-    destination.queue = std::string(spec.substr(0, question));
+    std::string_view queue = spec.substr(0, question);
+    if (queue.starts_with("//")) {
+        // //HOST[:PORT]/QUEUE: a server of its own.
+        queue.remove_prefix(2);
+        std::size_t slash = queue.find('/');
+        std::string_view server = queue.substr(0, slash);
+        queue = slash == std::string_view::npos ? std::string_view() : queue.substr(slash + 1);
+        std::size_t colon = server.rfind(':');
+        if (colon != std::string_view::npos && server.find(']', colon) == std::string_view::npos) {
+            std::string_view digits = server.substr(colon + 1);
+            int port = 0;
+            for (char c : digits) {
+                port = (c >= '0' && c <= '9' && port < 65536) ? port * 10 + (c - '0') : 65536;
+            }
+            if (digits.empty() || port < 1 || port > 65535) {
+                error = "Bad port \"" + std::string(digits) + "\" in cups://HOST:PORT/QUEUE";
+                return false;
+            }
+            destination.port = port;
+            server = server.substr(0, colon);
+        }
+        if (server.starts_with('[') && server.ends_with(']')) {
+            server = server.substr(1, server.size() - 2);
+        }
+        if (server.empty()) {
+            error = "No server named in cups://HOST[:PORT]/QUEUE";
+            return false;
+        }
+        destination.host = std::string(server);
+    }
+    destination.queue = std::string(queue);
     if (question == std::string_view::npos) return true;
     std::string_view options = spec.substr(question + 1);
     while (!options.empty()) {

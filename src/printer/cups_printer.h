@@ -38,10 +38,12 @@ struct CupsDestination {
     std::string queue;  // empty for the default destination
     CupsFormat format = CupsFormat::Auto;
     SheetChoice sheet;  // for drawn pages
+    std::string host;   // a server of its own (cups://HOST[:PORT]/QUEUE); empty: the usual one
+    int port = 0;       // 0: the usual IPP port
 };
 
-// "QUEUE" or "QUEUE?OPTION&...": format=text|raw|auto, media=NAME, orientation=landscape,
-// font=FAMILY; false with the reason for anything else.
+// "QUEUE" or "//HOST[:PORT]/QUEUE", each with "?OPTION&..." if wanted: format=text|raw|auto,
+// media=NAME, orientation=landscape, font=FAMILY; false with the reason for anything else.
 bool ParseCupsDestination(std::string_view spec, CupsDestination& destination, std::string& error);
 
 // A media size and its margins, in hundredths of a millimetre, as CUPS gives them.
@@ -71,10 +73,14 @@ struct TextJobStream {
 };
 void AppendTextJobBytes(TextJobStream& stream, std::string_view bytes, std::string& out);
 
-// `destination` as ParseCupsDestination takes it. The port connects to the server of the usual
-// client settings (CUPS_SERVER, client.conf). Never null; the caller owns it. A queue that
-// cannot be reached, or a destination that does not parse, reads 8, and writing to it fails
-// with the reason.
+// "HOST:PORT" of a server that is not the local one (a socket, or localhost on the usual port),
+// for naming it to the user; empty for the local one.
+std::string RemoteServerName(std::string_view host, int port, int defaultPort);
+
+// `destination` as ParseCupsDestination takes it. The port connects to the server it names or
+// else to the one of the usual client settings (CUPS_SERVER, client.conf). Never null; the caller
+// owns it. A queue that cannot be reached, or a destination that does not parse, reads 8, and
+// writing to it fails with the reason.
 PrinterPort* OpenCupsPrinter(std::string_view destination);
 
 // The sheet of drawn pages on a queue's media: its size, its margins (18 pt where it has none),

@@ -79,6 +79,14 @@ class DrawingPort : public PrinterPort {
         transport_->AwaitJobs(waitMs, refused);
     }
     int UnconfirmedJobs() override { return transport_->UnconfirmedJobs(); }
+    std::string UnconfirmedReason() override { return transport_->UnconfirmedReason(); }
+    bool FollowsJobs() const override { return transport_->FollowsJobs(); }
+    bool JobProgress(PrinterJobProgress& progress) override {
+        return transport_->JobProgress(progress);
+    }
+    bool CancelJob() override { return transport_->CancelJob(); }
+    void LeaveJobs() override { transport_->LeaveJobs(); }
+    std::vector<LeftJob> LeftJobs() const override { return transport_->LeftJobs(); }
     bool TryLock() override { return transport_->TryLock(); }
     void Unlock() override { transport_->Unlock(); }
     std::string OpenFailure() const override { return transport_->OpenFailure(); }

@@ -24,6 +24,19 @@ struct DocumentLayout {
     int widestColumns = 0;
 };
 
+// A document's job as its printer reports it, for a port that follows its jobs on the printer.
+struct PrinterJobProgress {
+    int jobId = 0;
+    bool ended = false;
+    bool completed = false;  // every sheet came out
+    double sheets = 0;       // out by now, between reports at the printer's measured pace
+    int sheetsReported = 0;
+    int totalSheets = 0;    // 0 when unknown
+    double msPerSheet = 0;  // 0 until measured
+    std::string alarm;      // what the printer needs a person for; empty while it can go on
+    std::string message;    // the server's own words with the alarm
+};
+
 // What the print loop, the printer-error window, the sensor test and the run's end ask of a
 // printer, whatever its kind.
 class PrinterPort {
@@ -61,6 +74,19 @@ class PrinterPort {
     // Why the jobs not yet confirmed cannot be followed any more (the server is gone); empty
     // while they are simply on their way.
     virtual std::string UnconfirmedReason() { return {}; }
+    // Following the last document's job on the printer: FollowsJobs when the port can;
+    // JobProgress asks the server when a round is due and false when there is no job;
+    // CancelJob cancels it on the server; LeaveJobs leaves every job sent to the printer and
+    // the end of the run no longer waits for them, naming each instead.
+    virtual bool FollowsJobs() const { return false; }
+    virtual bool JobProgress(PrinterJobProgress& /*progress*/) { return false; }
+    virtual bool CancelJob() { return false; }
+    virtual void LeaveJobs() {}
+    struct LeftJob {
+        int id = 0;
+        std::string text;  // the document, the printer and the job, for standard error
+    };
+    virtual std::vector<LeftJob> LeftJobs() const { return {}; }
     // Holds the printer for this program alone; false while another program holds it.
     virtual bool TryLock() { return true; }
     virtual void Unlock() {}

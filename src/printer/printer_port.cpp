@@ -180,6 +180,7 @@ void ClosePrinterPort() {
 namespace {
 
 int gRefusedJobs = 0;
+std::string gLeftJobIds;
 
 // After the terminal is restored: waits a bounded time for the printer's jobs to be taken,
 // reports each refused one on standard error, and releases the port. False when any was
@@ -221,6 +222,12 @@ bool ConfirmPrinterJobs() {
     for (const std::string& text : notes) {
         std::string line = "qspool: " + text + "\n";
         WriteStderr(line.data(), line.size());
+    }
+    for (const PrinterPort::LeftJob& job : port.LeftJobs()) {
+        std::string line = "qspool: " + job.text + "\n";
+        WriteStderr(line.data(), line.size());
+        if (!gLeftJobIds.empty()) gLeftJobIds += ", ";
+        gLeftJobIds += std::to_string(job.id);
     }
     gRefusedJobs = static_cast<int>(refused.size());
     delete gOpened;
@@ -272,4 +279,24 @@ void RegisterPrinterHooks() {
 
 int RefusedPrinterJobs() {
     return gRefusedJobs;
+}
+
+std::string LeftPrinterJobIds() {
+    return gLeftJobIds;
+}
+
+bool PrinterFollowsJobs() {
+    return ActivePort().FollowsJobs();
+}
+
+bool PrinterJobProgressNow(PrinterJobProgress& progress) {
+    return ActivePort().JobProgress(progress);
+}
+
+bool CancelPrinterJob() {
+    return ActivePort().CancelJob();
+}
+
+void LeavePrinterJobs() {
+    ActivePort().LeaveJobs();
 }

@@ -54,3 +54,10 @@ std::string PrinterDeviceName();
 int RefusedPrinterJobs();
 // The printer command had not finished when the run ended, and was stopped.
 bool PrinterCommandStopped();
+// The ids of the jobs left to print at the user's word ("12, 13"), known at the same time.
+std::string LeftPrinterJobIds();
+// The last document's job on a printer that reports it (PrinterPort::JobProgress and the rest).
+bool PrinterFollowsJobs();
+bool PrinterJobProgressNow(PrinterJobProgress& progress);
+bool CancelPrinterJob();
+void LeavePrinterJobs();

@@ -115,3 +115,16 @@ void RestoreDosScreen() {
     // where it stood rather than one row up.
     SetCursorPos(gRun.SavedCursorRow, gRun.SavedCursorCol);
 }
+
+void AdvanceProgressBar(PrintJob& job, double percent) {
+    // Rounded halves away from zero, it reaches the next mark from mark - 0.5 on.
+    if (percent < job.NextPercentMark - 0.5) return;
+    // The percentage rounded to a whole number, without formatting it first.
+    int n = static_cast<int>(RoundHalfAway(percent));
+    // The bar has ten marks; nothing goes past its closing bracket.
+    while (n >= job.NextPercentMark && job.NextPercentMark <= 100) {
+        ScreenWrite(9, job.NextBarColumn, 14, glyph::kBlock);
+        job.NextPercentMark += 10;
+        if (++job.NextBarColumn == 26) job.NextBarColumn = 27;
+    }
+}

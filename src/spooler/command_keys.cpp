@@ -11,6 +11,7 @@
 #include "platform/session.h"
 #include "platform/waits.h"
 #include "print/print_loop.h"
+#include "print/printer_job_view.h"
 #include "print/printer_output.h"
 #include "printer/printer_port.h"
 #include "queue/queue_view.h"
@@ -69,6 +70,13 @@ void RunKeyCommand(Key key, PrintJob& job) {
     } else {
         Chirp();
     }
+}
+
+// A copy being handed over, or a job the printer has not finished.
+bool PrinterJobsSent(const PrintJob& job) {
+    PrinterJobProgress progress;
+    bool handing = job.DocumentPhase == 'B' && job.OutputLines > 0;
+    return handing || (PrinterJobProgressNow(progress) && !progress.ended);
 }
 
 }  // namespace
@@ -151,7 +159,10 @@ void ConfirmAbort(PrintJob& job) {
     OpenConfirmWindow(" Are you sure you want to abort this document ? (Y/N) ");
     if (ReadYesNo() == 'Y') {
         job.AbortRequested = 1;
-        if (PrinterHasOutput(job)) {
+        if (FollowingPrinterJobs(gSettings)) {
+            // The printer's own job is canceled: no control bytes need reach it.
+            CancelPrinterJob();
+        } else if (PrinterHasOutput(job)) {
             PrinterWriteControl(kPrinterEsc);
             PrinterWriteControl(kPrinterCancel);
         }
@@ -168,7 +179,18 @@ void ConfirmQuit(PrintJob& job) {
     }
     // From here every wait on the printer is bounded, and Q stops it.
     PrinterRunEnding();
-    if (PrinterHasOutput(job)) {
+    if (FollowingPrinterJobs(gSettings)) {
+        // The printer's jobs are cancelled or left; no control bytes need reach it.
+        if (PrinterJobsSent(job)) {
+            CloseWindow();
+            OpenConfirmWindow("Cancel the jobs sent to the printer ? (Y/N) ");
+            if (ReadYesNo() == 'Y') {
+                CancelPrinterJob();
+            } else {
+                LeavePrinterJobs();
+            }
+        }
+    } else if (PrinterHasOutput(job)) {
         PrinterWriteControl(kPrinterCancel);
         PrinterWrite(kPrinterFormFeed);
         std::string line = kPrinterFormFeed;

@@ -15,6 +15,7 @@
 #include "platform/session.h"
 #include "platform/standard_input.h"
 #include "print/print_loop.h"
+#include "print/printer_job_view.h"
 #include "print/printer_output.h"
 #include "printer/printer_port.h"
 #include "queue/document_queue.h"
@@ -163,20 +164,37 @@ void PrintQueuedDocument(PrintJob& job) {
         gPrinterToOpen = false;
         OpenPrinterPort();
     }
+    // With the sensor on, a printer that reports its jobs is followed on paper: the lines are
+    // handed over first, then the screen shows what the printer does with them.
+    bool follow = FollowingPrinterJobs(gSettings);
+    if (follow) BeginJobPages(job.DocumentEncoding);
     // All copies of a document form one job on ports that send jobs.
     PrinterBeginDocument(job.DocumentName.c_str());
     bool aborted = false;
     do {
         PrintDocumentCopy(job, gSettings, PollCommandKey);
+        EndJobPages();
         aborted = aborted || job.AbortRequested != 0;
         ClearDocumentStatus(job);
         DecreaseCopies();
     } while (gSettings.Copies != 0);
     PrinterEndDocument();
+    bool printed = !aborted;
+    if (follow && !aborted && FollowingPrinterJobs(gSettings)) {
+        int sheetsOut = 0;
+        JobEnd end = FollowPrinterJob(job, gSettings, PollCommandKey, sheetsOut);
+        // What came out on paper stands for what was handed over.
+        if (end != JobEnd::Left) job.PagesPrinted = sheetsOut;
+        aborted = end == JobEnd::Canceled;
+        // A job the printer refused is named at the end, and counts there.
+        printed = end == JobEnd::Completed || end == JobEnd::Left;
+        ClearDocumentStatus(job);
+    }
     gRun.DocumentUnfinished = 0;
     gRun.PagesPrinted += job.PagesPrinted;
     job.PagesPrinted = 0;
-    ++(aborted ? gRun.DocumentsAborted : gRun.DocumentsPrinted);
+    if (aborted) ++gRun.DocumentsAborted;
+    if (printed) ++gRun.DocumentsPrinted;
     gSettings.Copies = 1;
     job.PageMode = kPageModeUnknown;
 }

@@ -22,9 +22,9 @@ std::string Count(int64_t n, std::string_view one, std::string_view many) {
 }
 
 void WriteSummary() {
-    StdoutWriteLine(RunSummaryLine(
-        gDevice, *gJob,
-        {RefusedPrinterJobs(), UnsentPageBreaks(), EndingRuntimeError(), PrinterCommandStopped()}));
+    StdoutWriteLine(RunSummaryLine(gDevice, *gJob,
+                                   {RefusedPrinterJobs(), UnsentPageBreaks(), EndingRuntimeError(),
+                                    PrinterCommandStopped(), LeftPrinterJobIds()}));
 }
 
 }  // namespace
@@ -73,6 +73,12 @@ std::string RunSummaryLine(std::string_view device, const PrintJob& job, const R
     // The error line above says what failed; this one must not read as a run that went well.
     if (ending.RuntimeError != 0)
         line += "; ended by runtime error " + std::to_string(ending.RuntimeError);
+    // Left to print at the user's word when quitting: still queued on the printer.
+    if (!ending.LeftJobIds.empty()) {
+        bool several = ending.LeftJobIds.find(',') != std::string::npos;
+        line += std::string(several ? "; jobs " : "; job ") + ending.LeftJobIds +
+                (several ? " stay" : " stays") + " queued on the printer";
+    }
     return line;
 }
 

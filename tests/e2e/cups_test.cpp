@@ -410,17 +410,20 @@ TEST_F(CupsRunTest, ARefusedJobIsReportedAfterTheScreenIsBackWithExitStatus160) 
     ASSERT_TRUE(server.AddBackendQueue("refusing", "text/plain",
                                        "echo 'ERROR: Unable to add document to print job.' >&2"));
     ASSERT_TRUE(server.AddBackendQueue("broken", "text/plain", "exit 1"));
+    // A printer that fails is tried again by the server: with the sensor on that is an alarm
+    // on the screen (CupsFollowTest); with it off the end of the run names the jobs.
     const struct {
         const char* queue;
         const char* reason;
+        bool sensor;
     } cases[] = {
-        {"refusing", "Unable to add document to print job."},
-        {"broken", "(job "},
+        {"refusing", "Unable to add document to print job.", true},
+        {"broken", "(job ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.queue);
-        TerminalSession session(QSPOOL_BIN,
-                                Options({"A.TXT", "B.TXT"}, std::string("cups:") + c.queue, true));
+        TerminalSession session(
+            QSPOOL_BIN, Options({"A.TXT", "B.TXT"}, std::string("cups:") + c.queue, c.sensor));
         ASSERT_TRUE(session.WaitForExit(45000)) << DescribeScreen(session);
         EXPECT_EQ(session.ExitCode(), 160);
         EXPECT_FALSE(session.AltScreenActive());

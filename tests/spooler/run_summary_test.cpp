@@ -95,9 +95,31 @@ TEST(RunSummaryTest, SaysWhatReachedThePrinterAndWhatWasLeftOut) {
         SCOPED_TRACE(c.line);
         SetFigures(c.figures, job);
         const RunFigures& f = c.figures;
-        EXPECT_EQ(RunSummaryLine("LPT1.PRN", job, {f.refused, f.unsentPageBreaks, f.runtimeError}),
+        EXPECT_EQ(RunSummaryLine("LPT1.PRN", job,
+                                 {f.refused, f.unsentPageBreaks, f.runtimeError, false, ""}),
                   c.line);
     }
+}
+
+TEST(RunSummaryTest, NamesTheJobsThePrinterRefused) {
+    SetDefaults();
+    gRun.DocumentsPrinted = 2;
+    gRun.PagesPrinted = 2;
+    EXPECT_EQ(RunSummaryLine("cups:office", PrintJob{}, {1, 0, 0, false, ""}),
+              "qspool: 2 documents, 2 pages to cups:office; 1 refused by the printer");
+}
+
+TEST(RunSummaryTest, NamesTheJobsLeftQueuedOnThePrinter) {
+    SetDefaults();
+    gRun.DocumentsPrinted = 1;
+    gRun.PagesPrinted = 3;
+    gRun.DocumentUnfinished = 1;
+    EXPECT_EQ(RunSummaryLine("cups:office", PrintJob{}, {0, 0, 0, false, "7"}),
+              "qspool: 1 document, 3 pages to cups:office; 1 not printed; job 7 stays queued on "
+              "the printer");
+    EXPECT_EQ(RunSummaryLine("cups:office", PrintJob{}, {0, 0, 0, false, "7, 8"}),
+              "qspool: 1 document, 3 pages to cups:office; 1 not printed; jobs 7, 8 stay queued "
+              "on the printer");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +57,8 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 class CupsTestServer {
   public:
-    CupsTestServer() { Start(); }
+    // With `tcpPort`, the server also listens on 127.0.0.1:tcpPort, as a server elsewhere does.
+    explicit CupsTestServer(int tcpPort = 0) : tcpPort_(tcpPort) { Start(); }
     ~CupsTestServer() {
         Stop();
         if (!dir_.empty()) {
@@ -163,6 +165,71 @@ class CupsTestServer {
                 "\n*PaperDimension A4/A4: \"595 842\"\n"
                 "*PaperDimension Letter/US Letter: \"612 792\"\n");
         return Tool({"lpadmin", "-p", queue, "-v", "qstest:/" + queue, "-P", ppd, "-E"});
+    }
+
+    // Adds an enabled queue on a printer that prints slowly and says so as a real one does: it
+    // takes a sheet every `sheetMs` (the document's form feeds, or its pages when it is a PDF),
+    // reports each with "PAGE: N 1", and while PaperOutTrigger(queue) exists reports an empty
+    // tray ("STATE: +media-empty-error") and waits, then "STATE: -media-empty-error". Its jobs
+    // are kept as AddQueue's are; SheetsOut tells how many sheets each job gave.
+    bool AddSlowQueue(const std::string& queue, int sheetMs = 250) {
+        std::string backend = dir_ + "/bin/backend/qsslow";
+        char delay[32];
+        std::snprintf(delay, sizeof delay, "%d.%03d", sheetMs / 1000, sheetMs % 1000);
+        cups_test::WriteWholeFile(
+            backend,
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && exit 0\n"
+            "umask 022\n"
+            "queue=${DEVICE_URI#qsslow:/}\n"
+            "name=$queue-$(printf %06d \"$1\")\n"
+            "job=\"" +
+                dir_ +
+                "/jobs/$name\"\n"
+                "if [ -n \"$6\" ]; then cat \"$6\" > \"$job\"; else cat > \"$job\"; fi\n"
+                "if [ \"$(head -c 5 \"$job\")\" = '%PDF-' ]; then\n"
+                "  sheets=$(pdfinfo \"$job\" | awk '/^Pages:/ {print $2}')\n"
+                "else\n"
+                "  # its form feeds, and a sheet begun after the last of them\n"
+                "  sheets=$(tr -cd '\\f' < \"$job\" | wc -c)\n"
+                "  rest=$({ cat \"$job\"; printf '\\001'; } | tr '\\f' '\\000' | tail -z -n 1 |"
+                " tr -d '\\r\\n\\001\\000' | wc -c)\n"
+                "  [ \"$rest\" -gt 0 ] && sheets=$((sheets + 1))\n"
+                "fi\n"
+                "trigger=\"" +
+                dir_ +
+                "/paper-out-$queue\"\n"
+                "n=0\n"
+                "while [ \"$n\" -lt \"$sheets\" ]; do\n"
+                "  if [ -e \"$trigger\" ]; then\n"
+                "    echo 'STATE: +media-empty-error' >&2\n"
+                "    while [ -e \"$trigger\" ]; do sleep 0.05; done\n"
+                "    echo 'STATE: -media-empty-error' >&2\n"
+                "  fi\n"
+                "  sleep " +
+                std::string(delay) +
+                "\n"
+                "  n=$((n + 1))\n"
+                "  echo \"PAGE: $n 1\" >&2\n"
+                "  echo \"$n\" > \"" +
+                dir_ +
+                "/types/$name\"\n"
+                "done\n"
+                "exit 0\n",
+            0755);
+        return Tool({"lpadmin", "-p", queue, "-v", "qsslow:/" + queue, "-E"});
+    }
+    // The file whose presence empties the paper tray of a queue made by AddSlowQueue.
+    std::string PaperOutTrigger(const std::string& queue) const {
+        return dir_ + "/paper-out-" + queue;
+    }
+    // The sheets each job of a queue made by AddSlowQueue has given so far, in job order.
+    std::vector<int> SheetsOut(const std::string& queue) const {
+        std::vector<int> sheets;
+        for (const std::string& name : JobFiles("/types/", queue)) {
+            sheets.push_back(std::atoi(cups_test::ReadWholeFile(name).c_str()));
+        }
+        return sheets;
     }
 
     // The final content type of each job of a queue made by AddBackendQueue, in job order.
@@ -298,7 +365,9 @@ class CupsTestServer {
             dir_ + "/fonts.conf",
             pdf_text::FontConfigText({pdf_text::FontFile(pdf_text::kTestMonoFamily)},
                                      dir_ + "/fontcache"));
-        cups_test::WriteWholeFile(dir_ + "/cupsd.conf", "Listen " + Socket() +
+        std::string listenTcp =
+            tcpPort_ > 0 ? "Listen 127.0.0.1:" + std::to_string(tcpPort_) + "\n" : "";
+        cups_test::WriteWholeFile(dir_ + "/cupsd.conf", listenTcp + "Listen " + Socket() +
                                                             "\n"
                                                             "LogLevel warn\n"
                                                             "AccessLogLevel all\n"
@@ -379,6 +448,7 @@ class CupsTestServer {
         return ok;
     }
 
+    int tcpPort_ = 0;
     std::string dir_;
     std::string error_;
     pid_t pid_ = -1;
