@@ -360,6 +360,24 @@ TEST_F(CupsTextRunTest, AQueueThatIsNotRawGetsDrawnPagesAsPdf) {
     EXPECT_NE(sheets[2].back().find("3 of"), std::string::npos) << sheets[2].back();
 }
 
+// A document that ends with its own form feed gets no blank sheet after it, in either copy.
+TEST_F(CupsTextRunTest, ADocumentEndingInAFormFeedGetsNoBlankSheet) {
+    ASSERT_TRUE(server.AddBackendQueue("sheets", "application/pdf", "", "Letter"));
+    cwd.Write("FF.TXT", "first page\n\fsecond page\n\f");
+    TestConfig config{.sensor = 0, .saveScreen = 0};
+    TerminalSession session(QSPOOL_BIN, TextOptions({"/CO:2", "FF.TXT"}, "cups:sheets", config));
+    ASSERT_TRUE(session.WaitForExit(30000)) << DescribeScreen(session);
+    EXPECT_EQ(session.ExitCode(), 0) << session.RawOutput();
+    std::string pdf = PdfOfLastJob("sheets");
+    EXPECT_EQ(pdf_text::Info(pdf, "Pages"), "4");
+    std::vector<std::vector<std::string>> sheets = pdf_text::PageLines(pdf);
+    ASSERT_EQ(sheets.size(), 4u);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        ASSERT_FALSE(sheets[i].empty()) << "sheet " << i + 1;
+        EXPECT_EQ(sheets[i].front(), i % 2 == 0 ? "first page" : "second page");
+    }
+}
+
 // The text path loses nothing past the width either: the characters per inch fit the widest
 // line.
 TEST_F(CupsTextRunTest, TheTextPathKeepsA200ColumnLineWhole) {
