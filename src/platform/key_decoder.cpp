@@ -125,6 +125,9 @@ DecodedKey DecodeUtf8(std::string_view bytes, bool final) {
         if ((c & 0xC0) != 0x80) return Nothing(i);  // cut short: drop what came
         cp = (cp << 6) | (c & 0x3F);
     }
+    // An overlong form (E0 80 80 for NUL), a surrogate or a code point past Unicode types nothing.
+    char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return Nothing(length);
     // A character, whatever its byte: the glyphs of code page 437's control codes (♥ is 3,
     // ← is 27) are typed, and never taken for Ctrl-C or Esc.
     int code = UnicodeToCp437(cp);
