@@ -350,6 +350,12 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:new_prescr\nleak:libfontconfig.so\n";
 }
 
+// The suppressions are ours to know: the sanitizer build writes nothing of them on standard
+// error, which a program's users read.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+
 TerminalCheck CheckTerminal(std::string& why) {
     int fd = OpenTerminalDescriptor();
     if (fd < 0) return TerminalCheck::None;
