@@ -38,6 +38,7 @@ uint16_t ReaderFill(LineReader& reader) {
     if (std::memchr(reader.Buffer, kCr, reader.BufferBytes) != nullptr) holds |= kHoldsCr;
     if (std::memchr(reader.Buffer, '\f', reader.BufferBytes) != nullptr) holds |= kHoldsFormFeed;
     if (std::memchr(reader.Buffer, '\t', reader.BufferBytes) != nullptr) holds |= kHoldsTab;
+    if (std::memchr(reader.Buffer, '\b', reader.BufferBytes) != nullptr) holds |= kHoldsBackspace;
     reader.Holds = static_cast<uint8_t>(holds | reader.BlockHolds);
     reader.BlockHolds = holds;
     if (reader.Check != nullptr) {

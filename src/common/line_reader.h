@@ -18,6 +18,7 @@ inline constexpr uint16_t kReaderEndOfFile = 65535;
 inline constexpr uint8_t kHoldsCr = 1;
 inline constexpr uint8_t kHoldsFormFeed = 2;
 inline constexpr uint8_t kHoldsTab = 4;
+inline constexpr uint8_t kHoldsBackspace = 8;  // overstrike
 
 // All zero when not open (BufferSize 0). The caller owns the record and the buffer.
 struct LineReader {
@@ -36,8 +37,9 @@ struct LineReader {
     // The last line was cut at its full length and goes on in the next; false when it ended at
     // a line end or at the end of the file.
     bool LineCut = false;
-    uint8_t Holds = kHoldsCr | kHoldsFormFeed | kHoldsTab;  // nothing read yet: anything
-    uint8_t BlockHolds = 0;                                 // the block in the buffer alone
+    uint8_t Holds =
+        kHoldsCr | kHoldsFormFeed | kHoldsTab | kHoldsBackspace;  // nothing read yet: anything
+    uint8_t BlockHolds = 0;                                       // the block in the buffer alone
     // When set, every block read is checked here as it comes: each byte once, whatever the lines.
     EncodingCheck* Check = nullptr;
 };

@@ -373,10 +373,12 @@ void ScanDocument(PrintJob& job, const Settings& settings, CommandPoll pollKeys)
     job.WidestSingleByte = job.WidestUtf8 = 0;
     job.LinesOnPage = job.LongestPage = 0;
     while (!job.AbortRequested && ReaderReadLineView(reader, line, spill) == kReaderDone) {
-        bool mayHoldFormFeed = (reader.Holds & kHoldsFormFeed) != 0;
-        CountScannedLine(job, settings, line, mayHoldFormFeed);
+        // One search for a form feed serves both counts: only a line that holds one is looked
+        // at again.
+        bool formFeed = (reader.Holds & kHoldsFormFeed) != 0 && HasFormFeed(line);
+        CountScannedLine(job, settings, line, formFeed);
         MeasureLine(line, (reader.Holds & kHoldsTab) != 0, job);
-        CountPageLines(line, mayHoldFormFeed, job);
+        CountPageLines(line, formFeed, job);
         if (reader.FileOffset != blockEnd) {
             blockEnd = reader.FileOffset;
             ShowScanProgress(blockEnd);
@@ -454,6 +456,7 @@ void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollComman
             // margin, an edge or a backspace, printing leaves it as it is, and the screen takes
             // it from there rather than from a copy.
             bool overstruck =
+                (reader.Holds & kHoldsBackspace) != 0 &&
                 std::memchr(job.CurrentLine.data(), '\b', job.CurrentLine.size()) != nullptr;
             bool reshaped = settings.LeftMargin > 0 || settings.WatchEdge || overstruck;
             if (overstruck) {

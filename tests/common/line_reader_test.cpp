@@ -210,7 +210,8 @@ TEST_F(LineReaderTest, WhatABlockHoldsCoversEveryLineOfIt) {
     const struct {
         char byte;
         uint8_t bit;
-    } kinds[] = {{'\r', kHoldsCr}, {'\f', kHoldsFormFeed}, {'\t', kHoldsTab}};
+    } kinds[] = {
+        {'\r', kHoldsCr}, {'\f', kHoldsFormFeed}, {'\t', kHoldsTab}, {'\b', kHoldsBackspace}};
     std::string text;
     for (int i = 0; i < 60; ++i) {
         std::string line = "line " + std::to_string(i) + " of some words";
