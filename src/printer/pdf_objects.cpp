@@ -28,8 +28,8 @@ void HandOver(PdfObjectWriter& writer) {
     writer.pending.clear();
 }
 
-// Deflate at its fastest level: text pages shrink nearly as much as at the default level, in a
-// third of the time.
+// Deflate at its fastest level: text pages come out a seventh bigger than at the default level,
+// in half the time.
 std::string_view Deflate(PdfObjectWriter& writer, std::string_view data) {
     if (!writer.deflater) {
         writer.deflater.reset(new PdfDeflater);
