@@ -1,6 +1,6 @@
 // Draws a text file as PDF pages the way qspool's PDF printer does, for bench/bench.py: one
 // scan for the widest line, then every line drawn, a page every --page-lines lines or at a form
-// feed. Usage: pdf_render IN.txt OUT.pdf [--page-lines N]
+// feed. Usage: pdf_render IN.txt OUT.pdf [--page-lines N] [--font FAMILY]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +10,15 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: pdf_render IN.txt OUT.pdf [--page-lines N]\n");
+        std::fprintf(stderr, "usage: pdf_render IN.txt OUT.pdf [--page-lines N] [--font FAMILY]\n");
         return 2;
     }
     int pageLines = 60;
-    if (argc == 5 && std::strcmp(argv[3], "--page-lines") == 0) pageLines = std::atoi(argv[4]);
+    PdfPageOptions options;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--page-lines") == 0) pageLines = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--font") == 0) options.fontFamily = argv[i + 1];
+    }
     FILE* in = std::fopen(argv[1], "rb");
     FILE* out = std::fopen(argv[2], "wb");
     if (in == nullptr || out == nullptr) {
@@ -32,7 +36,6 @@ int main(int argc, char** argv) {
     std::rewind(in);
 
     PdfPages pages;
-    PdfPageOptions options;
     options.title = argv[1];
     options.creator = "pdf_render";
     if (!OpenPdfPages(pages, options, [out](std::string_view bytes) {

@@ -308,8 +308,18 @@ void PlaceCursor() {
 bool WaitInput(int timeoutMs, const sigset_t* mask) {
     pollfd fd{gRenderer.inFd, POLLIN, 0};
     timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-    int r = ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &limit, mask);
+    // A terminating signal that came just before the wait left its ending to the main flow: it
+    // is taken up here, and the signals are held from that look until the wait begins, or the
+    // wait would sleep through it until the alarm ended the program without its output.
+    // SIGALRM is that alarm; the faults cannot be held.
+    sigset_t held, before;
+    sigfillset(&held);
+    for (int sig : {SIGALRM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &before);
+    EndOnDeferredSignal();
+    int r = ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &limit, mask != nullptr ? mask : &before);
     if (r < 0 && errno == EINTR) EndOnDeferredSignal();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (r > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         // The terminal is gone: end as on a hang-up, and do not spin if that is ignored.
         raise(SIGHUP);

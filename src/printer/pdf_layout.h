@@ -1,5 +1,5 @@
-// The arithmetic of PDF pages, free of cairo: sheet sizes, the font size a document gets, and
-// how a line of UTF-8 text becomes grid cells and rows.
+// The arithmetic of PDF pages, free of fonts and files: sheet sizes, the font size a document
+// gets, and how a line of UTF-8 text becomes grid cells and rows.
 #pragma once
 
 #include <cstdint>

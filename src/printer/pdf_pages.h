@@ -1,16 +1,12 @@
 // qspool's pages drawn as PDF: one sheet per page, text on a cell grid, streamed to a byte sink.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "printer/pdf_layout.h"
-
-// Where the PDF goes, a piece at a time (a file, a print job); false when the bytes could not be
-// taken, which fails the PDF.
-using PdfByteSink = std::function<bool(std::string_view bytes)>;
+#include "printer/pdf_objects.h"
 
 struct PdfPageOptions {
     SheetSize sheet = kSheetA4;  // portrait; `landscape` turns it
@@ -58,7 +54,7 @@ void EndPdfPage(PdfPages& pages);
 const MissingCharacters& PdfMissingCharacters(const PdfPages& pages);
 
 // Ends the page in progress, if any, and finishes the PDF. Safe to call more than once and on a
-// PDF that failed, but not inside a signal handler (cairo allocates): call it on the way out.
+// PDF that failed, but not inside a signal handler (it allocates): call it on the way out.
 // False (and `error` set) when the PDF could not be written whole; after the sink's first
 // failure the rest of the PDF is dropped.
 bool ClosePdfPages(PdfPages& pages);

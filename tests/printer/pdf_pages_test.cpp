@@ -16,15 +16,20 @@
 
 namespace {
 
-// The renderer sees only DejaVu (the named face, its bold, DejaVu Sans for emoji) and Droid Sans
-// Fallback for CJK, whatever else the machine has; fontconfig reads this once, before any test.
+// A face drawn with CFF outlines rather than TrueType ones.
+constexpr const char* kCffFamily = "Nimbus Mono PS";
+
+// The renderer sees only DejaVu (the named face, its bold, DejaVu Sans for emoji), Droid Sans
+// Fallback for CJK and the URW faces (CFF outlines), whatever else the machine has; fontconfig
+// reads this once, before any test.
 const ScratchDir& FontDir() {
     static ScratchDir dir;
     return dir;
 }
 const bool kFontsPinned = [] {
     std::string config = pdf_text::FontConfigText(
-        {pdf_text::FontFile(pdf_text::kTestMonoFamily), pdf_text::FontFile("Droid Sans Fallback")},
+        {pdf_text::FontFile(pdf_text::kTestMonoFamily), pdf_text::FontFile("Droid Sans Fallback"),
+         pdf_text::FontFile(kCffFamily)},
         FontDir().path());
     setenv("FONTCONFIG_FILE", FontDir().Write("fonts.conf", config).c_str(), 1);
     return true;
@@ -127,6 +132,8 @@ TEST_F(PdfPagesTest, EveryScriptExtractsAsItsCharactersFromEmbeddedSubsetFaces) 
         frame[2],
     };
     std::string pdf = Render({{"u.txt", 66, 80, {lines}}});
+    EXPECT_EQ(pdf_text::Run("pdftotext '" + pdf + "' /dev/null 2>&1"), "")
+        << "poppler reads the file without repairing it";
     std::vector<std::string> shown = Trimmed(pdf_text::LayoutLines(pdf, 1));
     ASSERT_EQ(shown.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -147,6 +154,26 @@ TEST_F(PdfPagesTest, EveryScriptExtractsAsItsCharactersFromEmbeddedSubsetFaces) 
         << "CJK comes from the fallback face: " << ::testing::PrintToString(names);
     EXPECT_NE(std::find(names.begin(), names.end(), "DejaVuSans"), names.end())
         << "the emoji comes from the face that has it";
+}
+
+TEST_F(PdfPagesTest, AFaceWithCffOutlinesIsEmbeddedAndExtracts) {
+    std::string file = pdf_text::FontFile(kCffFamily);
+    if (!file.ends_with(".otf"))
+        GTEST_SKIP() << kCffFamily << " is not installed (fonts-urw-base35)";
+    PdfPageOptions options = TestOptions();
+    options.fontFamily = kCffFamily;
+    const std::vector<std::string> lines = {"Caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9 (x) \\",
+                                            "B\bBo\bol\bld"};
+    std::string pdf = Render({{"c.txt", 66, 80, {lines}}}, options);
+    EXPECT_EQ(pdf_text::Run("pdftotext '" + pdf + "' /dev/null 2>&1"), "");
+    EXPECT_EQ(Trimmed(pdf_text::LayoutLines(pdf, 1)),
+              (std::vector<std::string>{"Caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9 (x) \\", "Bold"}));
+    std::vector<std::string> names;
+    for (const pdf_text::PdfFont& font : pdf_text::Fonts(pdf)) {
+        names.push_back(font.name);
+        EXPECT_TRUE(font.embedded && font.subset && font.unicode) << font.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"NimbusMonoPS-Regular", "NimbusMonoPS-Bold"}));
 }
 
 TEST_F(PdfPagesTest, ALineWiderThanTheSheetWrapsWholeOntoMarkedRows) {
