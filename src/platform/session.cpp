@@ -357,6 +357,13 @@ void WriteClosingReport() {
     StdoutFlush();
 }
 
+void BreakEndsWaits() {
+    struct sigaction breakWait {};
+    breakWait.sa_handler = BreakWait;
+    sigemptyset(&breakWait.sa_mask);
+    sigaction(SIGINT, &breakWait, nullptr);
+}
+
 bool WaitBroken() {
     return gWaitBroken != 0;
 }
