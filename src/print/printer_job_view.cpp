@@ -271,11 +271,11 @@ JobEnd FollowPrinterJob(int jobId, PrintJob& job, Settings& settings,
     ShowViewTitle(title);
     // With no screen to watch, one line says what the run waits for, and Ctrl-C ends the wait.
     if (!TerminalActive()) {
+        BreakEndsWaits();
         StderrWriteLine("qspool: " + job.DocumentName + ": waiting for " + PrinterDeviceName() +
                         " to print job " + std::to_string(jobId) + " (" +
                         std::to_string(progress.totalSheets) +
                         (progress.totalSheets == 1 ? " sheet)" : " sheets)"));
-        BreakEndsWaits();
     }
     const JobPages* pages = PagesOfJob(jobId);
     ShownPage shown;
