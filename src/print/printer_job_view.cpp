@@ -257,8 +257,8 @@ void ShowJobCanceled(int sheetsOut, int totalSheets) {
 }
 
 JobEnd FollowPrinterJob(int jobId, PrintJob& job, Settings& settings,
-                        void (*pollCommands)(PrintJob& job),
-                        bool (*sendAhead)(const PrintJob& printing), int& sheetsOut) {
+                        void (*pollCommands)(PrintJob& job), bool (*sendAhead)(PrintJob& printing),
+                        int& sheetsOut) {
     PrinterJobProgress progress;
     sheetsOut = 0;
     if (!PrinterJobProgressNow(jobId, progress)) return JobEnd::Completed;

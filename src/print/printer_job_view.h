@@ -43,8 +43,8 @@ int FollowedJobId();
 // Without a terminal, Ctrl-C ends the wait: Interrupted, the jobs still on the printer.
 // `sheetsOut` is what came out on paper by the end.
 JobEnd FollowPrinterJob(int jobId, PrintJob& job, Settings& settings,
-                        void (*pollCommands)(PrintJob& job),
-                        bool (*sendAhead)(const PrintJob& printing), int& sheetsOut);
+                        void (*pollCommands)(PrintJob& job), bool (*sendAhead)(PrintJob& printing),
+                        int& sheetsOut);
 // While the next document is handed over ahead: the viewing window's title says so.
 void ShowSendingAhead(std::string_view documentName);
 // The screen's words for a job canceled with sheets out, in the viewing window.

@@ -136,7 +136,7 @@ bool HandOverDocument(PrintJob& job, CommandPoll pollScan, CommandPoll pollComma
 // screen stays on the job on paper: the lines handed over are not shown, and the status window
 // and the viewing window's top frame line are put back as they were. Keys wait meanwhile, so
 // that each reaches the job it was meant for. True when a document was sent.
-bool SendNextDocumentAhead(const PrintJob& printing) {
+bool SendNextDocumentAhead(PrintJob& printing) {
     if (DocumentSentAhead() || gRun.QueueCount == 0 || !FollowingPrinterJobs(gSettings)) {
         return false;
     }
@@ -153,6 +153,8 @@ bool SendNextDocumentAhead(const PrintJob& printing) {
     HandOverDocument(sent.job, nullptr, nullptr, sent.jobId);
     sent.job.HandedOverAhead = 0;
     RestoreScreenArea(kStatusWindow.Row, 1, kRows, kScreenCols, screen.data());
+    // A wait on the printer from now on answers the keys for the document on paper again.
+    WatchPrinterWaits(PollCommandKey, printing, gSettings);
     KeepSentAhead(std::move(sent));
     return true;
 }

@@ -23,11 +23,11 @@ std::string Config() {
 }
 
 // A document of `pages` sheets: its pages apart by form feeds (Auto), the last without one.
-std::string Pages(int pages) {
+std::string Pages(int pages, const std::string& word = "page") {
     std::string text;
     for (int i = 1; i <= pages; ++i) {
         if (i > 1) text += "\f";
-        text += "page " + std::to_string(i) + " first line\npage " + std::to_string(i) +
+        text += word + " " + std::to_string(i) + " first line\n" + word + " " + std::to_string(i) +
                 " second line\n";
     }
     return text;
@@ -230,22 +230,27 @@ TEST_F(CupsFollowTest, QuitLeavingTheJobsNamesThemAndDoesNotWait) {
 
 TEST_F(CupsFollowTest, TheNextJobIsOnTheServerWhileTheFirstPrintsAndTheScreenStaysOnTheFirst) {
     cwd.Write("FIRST.TXT", Pages(4));
-    cwd.Write("SECOND.TXT", Pages(2));
+    cwd.Write("SECOND.TXT", Pages(2, "other"));
     int before = Requests();
     int asked = 0;  // our own questions to the server, each one request
     auto start = std::chrono::steady_clock::now();
     TerminalSession session(QSPOOL_BIN, Options({"FIRST.TXT", "SECOND.TXT"}, "cups:slow"));
     bool firstDone = false;
+    bool secondShown = false;  // a line of the second document in view while the first prints
     ASSERT_TRUE(session.WaitFor([&] {
         asked += 2;
         firstDone = server.JobState(1) == "completed";
+        secondShown = secondShown || session.ScreenText().find("other ") != std::string::npos;
         return Waiting(2) || firstDone;
     })) << DescribeScreen(session);
     EXPECT_FALSE(firstDone) << "the second job should be sent while the first prints";
     // What the screen follows is still the first job and its document.
     ASSERT_TRUE(session.WaitForText("cups:slow: job 1", 2000)) << DescribeScreen(session);
     EXPECT_NE(session.RowText(9).find("FIRST.TXT"), std::string::npos) << DescribeScreen(session);
-    EXPECT_EQ(session.ScreenText().find("page 1 first line\n"), std::string::npos);
+    // The page on paper is in view, and never a line of the document handed over meanwhile.
+    EXPECT_NE(session.ScreenText().find(" first line"), std::string::npos)
+        << DescribeScreen(session);
+    EXPECT_FALSE(secondShown);
     // Then the second job, its document shown in turn.
     ASSERT_TRUE(session.WaitForText("cups:slow: job 2")) << DescribeScreen(session);
     EXPECT_NE(session.RowText(9).find("SECOND.TXT"), std::string::npos) << DescribeScreen(session);
@@ -257,8 +262,9 @@ TEST_F(CupsFollowTest, TheNextJobIsOnTheServerWhileTheFirstPrintsAndTheScreenSta
     EXPECT_NE(session.RawOutput().find("qspool: 2 documents, 6 pages to cups:slow"),
               std::string::npos)
         << session.RawOutput();
-    // Two jobs sent and followed keep within four requests a second.
-    EXPECT_LE(Requests() - before - asked, static_cast<int>(seconds * 4) + 16) << seconds << " s";
+    // Two jobs sent and followed keep within four requests a second, beyond what each document
+    // costs once (finding the queue, its job and document, the end's confirmation).
+    EXPECT_LE(Requests() - before - asked, static_cast<int>(seconds * 4) + 20) << seconds << " s";
 }
 
 TEST_F(CupsFollowTest, NukeCancelsTheNextJobAlreadySentAndTheFirstCompletes) {
