@@ -45,7 +45,7 @@ struct JobPages {
 // The pages of the document being handed over, then of the jobs followed and sent ahead.
 JobPages gPages;
 std::vector<JobPages> gKeptPages;
-// The job whose pages are kept longest: one printing, one sent ahead, one being handed over.
+// Jobs whose pages are kept at most: one printing, one sent ahead, one being handed over.
 constexpr std::size_t kKeptJobs = 3;
 
 const JobPages* PagesOfJob(int jobId) {
