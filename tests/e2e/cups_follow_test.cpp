@@ -230,7 +230,7 @@ TEST_F(CupsFollowTest, QuitLeavingTheJobsNamesThemAndDoesNotWait) {
 
 TEST_F(CupsFollowTest, TheNextJobIsOnTheServerWhileTheFirstPrintsAndTheScreenStaysOnTheFirst) {
     cwd.Write("FIRST.TXT", Pages(4));
-    cwd.Write("SECOND.TXT", Pages(2, "other"));
+    cwd.Write("SECOND.TXT", Pages(3, "other"));
     int before = Requests();
     int asked = 0;  // our own questions to the server, each one request
     auto start = std::chrono::steady_clock::now();
@@ -258,8 +258,8 @@ TEST_F(CupsFollowTest, TheNextJobIsOnTheServerWhileTheFirstPrintsAndTheScreenSta
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(session.ExitCode(), 0);
-    EXPECT_EQ(server.SheetsOut("slow"), (std::vector<int>{4, 2}));
-    EXPECT_NE(session.RawOutput().find("qspool: 2 documents, 6 pages to cups:slow"),
+    EXPECT_EQ(server.SheetsOut("slow"), (std::vector<int>{4, 3}));
+    EXPECT_NE(session.RawOutput().find("qspool: 2 documents, 7 pages to cups:slow"),
               std::string::npos)
         << session.RawOutput();
     // Two jobs sent and followed keep within four requests a second, beyond what each document
