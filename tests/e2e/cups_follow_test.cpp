@@ -332,6 +332,23 @@ TEST_F(CupsFollowTest, WithoutATerminalOneLineSaysWhatTheRunWaitsFor) {
     EXPECT_EQ(server.SheetsOut("slow"), std::vector<int>{2});
 }
 
+TEST_F(CupsFollowTest, WithoutATerminalEachDocumentOfAChainIsFollowedInTurn) {
+    cwd.Write("A.TXT", Pages(2));
+    cwd.Write("B.TXT", Pages(1));
+    cwd.Write("C.TXT", Pages(2));
+    RunOptions options = Options({"A.TXT", "B.TXT", "C.TXT"}, "cups:slow");
+    options.separateErrors = true;
+    ConsoleResult result = RunConsoleProgram(QSPOOL_BIN, options);
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+    EXPECT_EQ(result.errors,
+              "qspool: A.TXT: waiting for cups:slow to print job 1 (2 sheets)\n"
+              "qspool: B.TXT: waiting for cups:slow to print job 2 (1 sheet)\n"
+              "qspool: C.TXT: waiting for cups:slow to print job 3 (2 sheets)\n");
+    EXPECT_NE(result.output.find("qspool: 3 documents, 5 pages to cups:slow"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(server.SheetsOut("slow"), (std::vector<int>{2, 1, 2}));
+}
+
 TEST_F(CupsFollowTest, CtrlCInTheWaitAfterTheScreenIsBackStillWritesTheSummary) {
     // The sensor off: the jobs are handed over and the way out waits for the printer to take
     // them, the terminal already back.
