@@ -357,6 +357,16 @@ void WriteClosingReport() {
     StdoutFlush();
 }
 
+void BreakEndsWaits() {
+    struct sigaction breakWait {};
+    breakWait.sa_handler = BreakWait;
+    sigemptyset(&breakWait.sa_mask);
+    // The wait looks at the flag often; whatever else runs meanwhile (a document handed over)
+    // is not cut short.
+    breakWait.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &breakWait, nullptr);
+}
+
 bool WaitBroken() {
     return gWaitBroken != 0;
 }

@@ -24,6 +24,9 @@ void RestoreTerminal(bool saveScreen);
 [[noreturn]] void ExitProgram(int code);
 // "Runtime error N: reason" on stderr after restoring the terminal, exit code N.
 [[noreturn]] void RuntimeError(int code, std::string_view reason);
+// From now on Ctrl-C (SIGINT) ends a wait instead of being ignored: WaitBroken turns true, and
+// the wait that sees it ends the run, which then says so in its exit status.
+void BreakEndsWaits();
 // True once Ctrl-C has cut short ExitProgram's wait for the printer's jobs (the confirm hooks):
 // the wait stops, the closing report is still written, and the exit code says so.
 bool WaitBroken();

@@ -23,7 +23,7 @@ bool FurnitureWanted(const PrintJob& job, const Settings& settings) {
 // Both the printer and the viewing window get the line.
 void PrintAndShow(std::string text, PrintJob& job, Settings& settings) {
     PrintLine(text, job, settings);
-    ShowFurnitureLine(text, settings, job.DocumentEncoding);
+    if (!job.HandedOverAhead) ShowFurnitureLine(text, settings, job.DocumentEncoding);
 }
 
 }  // namespace
@@ -55,6 +55,10 @@ void PageSetup(PrintJob& job, const Settings& settings) {
         job.PagesLeft = r < job.PagesLeft ? RoundHalfAway(job.PagesLeft + 1) : r;
         job.TotalPages = job.PagesLeft;
     }
+    ShowPageMode(job);
+}
+
+void ShowPageMode(const PrintJob& job) {
     WriteStatusField(kPageModeField,
                      Centre(job.PageMode == kPageModeAuto ? "Auto" : "Manual", 8, ' '));
 }

@@ -12,6 +12,8 @@
 // output or the sensor off.
 void PageSetup(PrintJob& job, const Settings& settings);
 double EstimatePages(PrintJob& job, const Settings& settings);
+// Auto or Manual in the page mode field, as PageSetup decided.
+void ShowPageMode(const PrintJob& job);
 // The line in the document's encoding: the viewing window shows it as the printer has it.
 void ShowFurnitureLine(std::string& text, const Settings& settings,
                        TextEncoding encoding = TextEncoding::Cp437);

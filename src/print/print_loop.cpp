@@ -336,15 +336,7 @@ void ResetPrintCounters(PrintJob& job) {
     job.OutputLines = 0;
 }
 
-void ScanDocument(PrintJob& job, const Settings& settings, CommandPoll pollKeys) {
-    auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
-    job.DocumentBytes = 0;
-    job.DocumentLines = 0;
-    job.TotalPages = 0;
-    job.PagesLeft = 0;
-    job.CurrentLine.clear();
-    // Nothing of this document has been printed: a quit or abort during the scan cancels nothing.
-    job.OutputLines = 0;
+void ShowDocumentPath(const PrintJob& job) {
     WindowClearFrameLine(kEdgeTop);
     gTitleWidth = 0;
     // A directory that is valid UTF-8 is shown as such, the title's glyphs with it.
@@ -354,6 +346,18 @@ void ScanDocument(PrintJob& job, const Settings& settings, CommandPoll pollKeys)
                        " Doc path: " + PathField(job.DocumentDir, dirEncoding) + " " +
                        RecodeText(glyph::kDoubleRightTee, TextEncoding::Cp437, dirEncoding),
                    dirEncoding);
+}
+
+void ScanDocument(PrintJob& job, const Settings& settings, CommandPoll pollKeys) {
+    auto buffer = std::make_unique<char[]>(kDocumentBufferSize);
+    job.DocumentBytes = 0;
+    job.DocumentLines = 0;
+    job.TotalPages = 0;
+    job.PagesLeft = 0;
+    job.CurrentLine.clear();
+    // Nothing of this document has been printed: a quit or abort during the scan cancels nothing.
+    job.OutputLines = 0;
+    ShowDocumentPath(job);
     // "Scanning" stays up while a long document is read.
     FlushScreen();
 
@@ -471,16 +475,18 @@ void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollComman
                 reshaped ? std::string_view(displayCopy)
                          : std::string_view(job.CurrentLine)
                                .substr(0, CutAtColumns(job.CurrentLine, kDisplayWidth, encoding));
-            SetCursorPos(22, 2);
-            ConsoleWriteLine(display, encoding);
+            if (!job.HandedOverAhead) {
+                SetCursorPos(22, 2);
+                ConsoleWriteLine(display, encoding);
+                PauseLine(settings.LineDelay);
+            }
             RecordJobPageLine(job.PageCounter, display);
-            PauseLine(settings.LineDelay);
         }
         if (!gFiguresFollowPaper) {
             ShowPercent(job.PercentPrinted);
             AdvanceProgressBar(job, job.PercentPrinted);
         }
-        ShowScrollRate(settings);
+        if (!job.HandedOverAhead) ShowScrollRate(settings);
         FlushScreenIfDue();
     }
     // The last line's title, then nothing is kept back any more.
@@ -493,7 +499,7 @@ void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollComman
     ReaderClose(reader);
     buffer.reset();
     PrinterFlush();
-    Delay(kCopyEndPauseMs);
+    if (!job.HandedOverAhead) Delay(kCopyEndPauseMs);
     if (settings.OutputToPrinter && job.OutputLines > 0) {
         // A copy that ended with its own form feed has its last page counted already.
         bool lastPageOpen = job.PrinterAtSheetTop == 0;
@@ -502,7 +508,7 @@ void PrintDocumentCopy(PrintJob& job, Settings& settings, CommandPoll pollComman
     }
     job.CopyPagesCounted = 1;
     PrinterFlush();
-    WindowClear();
+    if (!job.HandedOverAhead) WindowClear();
 }
 
 void ClearDocumentStatus(PrintJob& job) {

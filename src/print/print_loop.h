@@ -20,6 +20,8 @@ int64_t CopyPagesSent(const PrintJob& job, const Settings& settings);
 // Called once per printed line, before the line: how the spooler's command keys steer a copy
 // from above the print engine.
 using CommandPoll = void (*)(PrintJob& job);
+// The document's directory on the viewing window's top frame line.
+void ShowDocumentPath(const PrintJob& job);
 // pollKeys runs once per block read, so that a long scan answers its keys; it may set
 // AbortRequested, which ends the scan.
 void ScanDocument(PrintJob& job, const Settings& settings, CommandPoll pollKeys = nullptr);

@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/kit/kit.h"
+#include "platform/session.h"
 #include "platform/terminal.h"
 #include "platform/waits.h"
 #include "print/printer_output.h"
@@ -35,12 +36,32 @@ constexpr std::size_t kReasonWidth = 51;
 constexpr int kCanceledNoticeMs = 1500;
 
 struct JobPages {
+    int jobId = 0;
     bool recording = false;
     TextEncoding encoding = TextEncoding::Cp437;
     std::vector<std::vector<std::string>> pages;
     std::size_t bytes = 0;
 };
+// The pages of the document being handed over, then of the jobs followed and sent ahead.
 JobPages gPages;
+std::vector<JobPages> gKeptPages;
+// Jobs whose pages are kept at most: one printing, one sent ahead, one being handed over.
+constexpr std::size_t kKeptJobs = 3;
+
+const JobPages* PagesOfJob(int jobId) {
+    for (const JobPages& pages : gKeptPages) {
+        if (pages.jobId == jobId) return &pages;
+    }
+    return nullptr;
+}
+
+void DropPagesOfJob(int jobId) {
+    std::erase_if(gKeptPages, [&](const JobPages& pages) { return pages.jobId == jobId; });
+}
+
+SentDocument gSentAhead;
+bool gHaveSentAhead = false;
+int gFollowedJobId = 0;
 
 // What the viewing window shows of the job: the page and how many of its lines.
 struct ShownPage {
@@ -62,11 +83,11 @@ void ShowViewTitle(std::string_view text) {
 
 // The page the printer is on and as many of its lines as the part of the sheet done says,
 // scrolled on from what is shown, or shown afresh when the page changed or a report set it right.
-void ShowPageLines(ShownPage& shown, double sheets) {
-    if (gPages.pages.empty()) return;
+void ShowPageLines(const JobPages* pages, ShownPage& shown, double sheets) {
+    if (pages == nullptr || pages->pages.empty()) return;
     auto sheet = static_cast<int64_t>(std::floor(sheets));
-    int64_t page = sheet % static_cast<int64_t>(gPages.pages.size());
-    const std::vector<std::string>& lines = gPages.pages[static_cast<std::size_t>(page)];
+    int64_t page = sheet % static_cast<int64_t>(pages->pages.size());
+    const std::vector<std::string>& lines = pages->pages[static_cast<std::size_t>(page)];
     double part = sheets - static_cast<double>(sheet);
     std::size_t want = std::min(
         lines.size(),
@@ -77,7 +98,7 @@ void ShowPageLines(ShownPage& shown, double sheets) {
     }
     for (; shown.lines < want; ++shown.lines) {
         SetCursorPos(22, 2);
-        ConsoleWriteLine(lines[shown.lines], gPages.encoding);
+        ConsoleWriteLine(lines[shown.lines], pages->encoding);
     }
 }
 
@@ -105,7 +126,7 @@ enum class AlarmOutcome { Ready, Output, Sensor };
 // The printer-error window for an alarm of the job's printer, with the reason in plain words
 // and the server's own; it closes by itself once the printer can go on. ESC closes it then
 // too; O and S leave the job to the printer, as they do for a line.
-AlarmOutcome JobAlarmWindow(PrinterJobProgress& progress, Settings& settings) {
+AlarmOutcome JobAlarmWindow(int jobId, PrinterJobProgress& progress, Settings& settings) {
     OpenPrinterErrorWindow();
     std::string shown;
     long long sirenAt = -kAlarmRepeatMs;
@@ -145,7 +166,9 @@ AlarmOutcome JobAlarmWindow(PrinterJobProgress& progress, Settings& settings) {
             // ESC with the printer still not ready keeps the window, as it does for a line.
         }
         Delay(kViewStepMs);
-        if (!PrinterJobProgressNow(progress) || progress.alarm.empty() || progress.ended) break;
+        if (!PrinterJobProgressNow(jobId, progress) || progress.alarm.empty() || progress.ended) {
+            break;
+        }
     }
     CloseWindow();
     return AlarmOutcome::Ready;
@@ -178,6 +201,52 @@ void EndJobPages() {
     gPages.recording = false;
 }
 
+int KeepSentJobPages() {
+    int jobId = PrinterSentJobId();
+    gPages.recording = false;
+    if (jobId == 0) return 0;
+    DropPagesOfJob(jobId);
+    if (gKeptPages.size() >= kKeptJobs) gKeptPages.erase(gKeptPages.begin());
+    gPages.jobId = jobId;
+    gKeptPages.push_back(std::move(gPages));
+    gPages = JobPages{};
+    return jobId;
+}
+
+bool DocumentSentAhead() {
+    return gHaveSentAhead;
+}
+
+void KeepSentAhead(SentDocument&& sent) {
+    gSentAhead = std::move(sent);
+    gHaveSentAhead = true;
+}
+
+SentDocument TakeSentAhead() {
+    gHaveSentAhead = false;
+    return std::move(gSentAhead);
+}
+
+bool NukeSentAhead() {
+    if (!gHaveSentAhead) return false;
+    if (gSentAhead.jobId != 0 && !CancelPrinterJob(gSentAhead.jobId)) return false;
+    DropPagesOfJob(gSentAhead.jobId);
+    gHaveSentAhead = false;
+    gSentAhead = SentDocument{};
+    ++gRun.DocumentsRemoved;
+    return true;
+}
+
+int FollowedJobId() {
+    return gFollowedJobId;
+}
+
+void ShowSendingAhead(std::string_view documentName) {
+    ShowViewTitle("Sending " + std::string(documentName) + " to " + PrinterDeviceName() +
+                  " as the next job");
+    FlushScreen();
+}
+
 void ShowJobCanceled(int sheetsOut, int totalSheets) {
     std::string text = "* * Job canceled: " + std::to_string(sheetsOut) + " of " +
                        std::to_string(totalSheets) + " sheets came out. * *";
@@ -187,23 +256,28 @@ void ShowJobCanceled(int sheetsOut, int totalSheets) {
     Delay(kCanceledNoticeMs);
 }
 
-JobEnd FollowPrinterJob(PrintJob& job, Settings& settings, void (*pollCommands)(PrintJob& job),
+JobEnd FollowPrinterJob(int jobId, PrintJob& job, Settings& settings,
+                        void (*pollCommands)(PrintJob& job), bool (*sendAhead)(PrintJob& printing),
                         int& sheetsOut) {
     PrinterJobProgress progress;
     sheetsOut = 0;
-    if (!PrinterJobProgressNow(progress)) return JobEnd::Completed;
+    if (!PrinterJobProgressNow(jobId, progress)) return JobEnd::Completed;
+    gFollowedJobId = jobId;
     job.NextPercentMark = 10;
     job.NextBarColumn = 21;
     WriteStatusField(kProgressBarField, std::string("[     ") + glyph::kVertical + "     ]");
     WindowClear();
-    ShowViewTitle(PrinterDeviceName() + ": job " + std::to_string(progress.jobId));
-    // With no screen to watch, one line says what the run waits for.
+    std::string title = PrinterDeviceName() + ": job " + std::to_string(jobId);
+    ShowViewTitle(title);
+    // With no screen to watch, one line says what the run waits for, and Ctrl-C ends the wait.
     if (!TerminalActive()) {
+        BreakEndsWaits();
         StderrWriteLine("qspool: " + job.DocumentName + ": waiting for " + PrinterDeviceName() +
-                        " to print job " + std::to_string(progress.jobId) + " (" +
+                        " to print job " + std::to_string(jobId) + " (" +
                         std::to_string(progress.totalSheets) +
                         (progress.totalSheets == 1 ? " sheet)" : " sheets)"));
     }
+    const JobPages* pages = PagesOfJob(jobId);
     ShownPage shown;
     JobEnd end = JobEnd::Completed;
     for (;;) {
@@ -212,9 +286,9 @@ JobEnd FollowPrinterJob(PrintJob& job, Settings& settings, void (*pollCommands)(
             end = progress.completed ? JobEnd::Completed : JobEnd::Refused;
             break;
         }
-        ShowPageLines(shown, progress.sheets);
+        ShowPageLines(pages, shown, progress.sheets);
         if (!progress.alarm.empty()) {
-            AlarmOutcome outcome = JobAlarmWindow(progress, settings);
+            AlarmOutcome outcome = JobAlarmWindow(jobId, progress, settings);
             if (outcome != AlarmOutcome::Ready) {
                 end = JobEnd::Left;
                 break;
@@ -231,10 +305,21 @@ JobEnd FollowPrinterJob(PrintJob& job, Settings& settings, void (*pollCommands)(
             end = JobEnd::Left;
             break;
         }
+        if (WaitBroken()) {
+            end = JobEnd::Interrupted;
+            break;
+        }
+        if (sendAhead != nullptr && sendAhead(job)) {
+            // The hand-over showed what it sent where this job's title stands.
+            ShowViewTitle(title);
+            pages = PagesOfJob(jobId);
+        }
         Delay(kViewStepMs);
-        if (!PrinterJobProgressNow(progress)) break;
+        if (!PrinterJobProgressNow(jobId, progress)) break;
     }
     WindowClearFrameLine(kEdgeBottom);
+    DropPagesOfJob(jobId);
+    gFollowedJobId = 0;
     sheetsOut = progress.completed ? progress.totalSheets : progress.sheetsReported;
     return end;
 }

@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -39,6 +40,9 @@ constexpr long long kStatusReuseMs = 250;
 // Finished jobs are followed while later documents print, one question at a time.
 constexpr long long kJobFollowMs = 500;
 constexpr long kJobPollMs = 250;
+// Jobs followed on the printer: the one on paper, the one sent ahead, and one more while the
+// next is handed over.
+constexpr std::size_t kFollowedJobs = 3;
 
 // IPP job-state values.
 constexpr int kJobPending = 3;
@@ -182,8 +186,10 @@ class CupsPrinter : public PrinterPort {
     bool CarriesDrawnPages(PdfPageOptions& options) override;
     int UnconfirmedJobs() override { return static_cast<int>(watched_.size()); }
     bool FollowsJobs() const override { return true; }
-    bool JobProgress(PrinterJobProgress& progress) override;
-    bool CancelJob() override;
+    int SentJobId() const override { return sentJobId_; }
+    bool JobProgress(int jobId, PrinterJobProgress& progress) override;
+    bool CancelJob(int jobId) override;
+    void CancelJobs() override;
     void LeaveJobs() override;
     std::vector<LeftJob> LeftJobs() const override { return left_; }
     // Nothing to open ahead: each job connects on its own; a queue that is not ready says why.
@@ -215,6 +221,9 @@ class CupsPrinter : public PrinterPort {
     void FollowJobs();
     void NoteWhyNotReady(const CupsQueueState& state);
     void CountSheets(std::string_view bytes);
+    CupsJobFollow* Followed(int jobId);
+    bool CancelOpenDocument();
+    bool CancelOnServer(int jobId);
     std::string LeftJobText(const WatchedJob& job) const {
         return job.title + ": left to print on " + deviceName_ + " (job " + std::to_string(job.id) +
                " stays queued)";
@@ -260,8 +269,10 @@ class CupsPrinter : public PrinterPort {
     bool lostServer_ = false;
     long long lastFollowMs_ = 0;
 
-    // The last document's job, followed on the printer (cups_job_follow.h).
-    CupsJobFollow follow_;
+    // The jobs of the last documents, followed on the printer (cups_job_follow.h): the one the
+    // screen follows and the one sent ahead of it, oldest first.
+    std::deque<CupsJobFollow> follows_;
+    int sentJobId_ = 0;          // the job of the document last handed over; 0 when it made none
     int formFeeds_ = 0;          // the sheets of the job being written: its form feeds,
     bool sheetStarted_ = false;  // and a sheet begun after the last of them
     bool queueMissing_ = false;
@@ -568,7 +579,7 @@ void CupsPrinter::BeginDocument(const char* title) {
     formFeeds_ = 0;
     sheetStarted_ = false;
     documentCanceled_ = false;
-    follow_ = CupsJobFollow{};  // a document that makes no job has none to follow
+    sentJobId_ = 0;  // a document that makes no job has none to follow
     title_ = (title != nullptr && *title != '\0') ? title : "qspool";
     inDocument_ = true;
     FollowJobs();
@@ -588,7 +599,12 @@ void CupsPrinter::EndDocument() {
             } else {
                 watched_.push_back({jobId_, title_});
             }
-            StartFollow(follow_, jobId_, formFeeds_ + (sheetStarted_ ? 1 : 0), MonotonicMs());
+            // The screen follows one job while at most one more waits behind it: older ones
+            // have been followed to their end or left.
+            if (follows_.size() >= kFollowedJobs) follows_.pop_front();
+            StartFollow(follows_.emplace_back(), jobId_, formFeeds_ + (sheetStarted_ ? 1 : 0),
+                        MonotonicMs());
+            sentJobId_ = jobId_;
         }
     }
     CloseJob();
@@ -753,31 +769,36 @@ void CupsPrinter::NoteWhyNotReady(const CupsQueueState& state) {
     if (!failed_ && !notReady_.empty()) reason_ = notReady_;
 }
 
-bool CupsPrinter::JobProgress(PrinterJobProgress& progress) {
-    if (follow_.jobId == 0) return false;
+CupsJobFollow* CupsPrinter::Followed(int jobId) {
+    for (CupsJobFollow& follow : follows_) {
+        if (follow.jobId == jobId && jobId != 0) return &follow;
+    }
+    return nullptr;
+}
+
+bool CupsPrinter::JobProgress(int jobId, PrinterJobProgress& progress) {
+    CupsJobFollow* follow = Followed(jobId);
+    if (follow == nullptr) return false;
     long long now = MonotonicMs();
-    if (FollowDue(follow_, now)) {
+    if (FollowDue(*follow, now)) {
         CupsJobReport report;
-        if (Resolve()) report = AskCupsJob(server_, printerUri_, follow_.jobId);
+        if (Resolve()) report = AskCupsJob(server_, printerUri_, follow->jobId);
         // A broken connection is opened afresh at the next round.
         if (!report.reachable) DropServer();
-        ApplyJobReport(follow_, report, now);
-        if (follow_.phase == JobPhase::Completed || follow_.phase == JobPhase::Aborted ||
-            follow_.phase == JobPhase::Canceled) {
-            lastFollowMs_ = 0;  // the end of the run confirms it without waiting
-        }
+        ApplyJobReport(*follow, report, now);
+        if (JobEnded(*follow)) lastFollowMs_ = 0;  // the end of the run confirms it at once
     }
     progress = PrinterJobProgress{};
-    progress.jobId = follow_.jobId;
-    progress.ended = JobEnded(follow_);
-    progress.completed = follow_.phase == JobPhase::Completed;
-    progress.sheets = SheetsByNow(follow_, now);
-    progress.sheetsReported = follow_.sheets;
-    progress.totalSheets = follow_.totalSheets;
-    progress.msPerSheet = follow_.msPerSheet;
-    if (follow_.alarm != CupsAlarm::None) {
-        progress.alarm = AlarmText(follow_.alarm);
-        progress.message = follow_.message;
+    progress.jobId = follow->jobId;
+    progress.ended = JobEnded(*follow);
+    progress.completed = follow->phase == JobPhase::Completed;
+    progress.sheets = SheetsByNow(*follow, now);
+    progress.sheetsReported = follow->sheets;
+    progress.totalSheets = follow->totalSheets;
+    progress.msPerSheet = follow->msPerSheet;
+    if (follow->alarm != CupsAlarm::None) {
+        progress.alarm = AlarmText(follow->alarm);
+        progress.message = follow->message;
         // Also the reason of a run that ends for it.
         if (!failed_) {
             reason_ = progress.alarm;
@@ -787,35 +808,58 @@ bool CupsPrinter::JobProgress(PrinterJobProgress& progress) {
     return true;
 }
 
-bool CupsPrinter::CancelJob() {
-    if (inDocument_) {
-        // The document being handed over: what was sent is canceled, the rest goes nowhere.
-        int id = jobOpen_ ? jobId_ : 0;
-        pending_.clear();
-        CloseJob();
-        documentCanceled_ = true;
-        return id == 0 ||
-               (Resolve() && cupsCancelDestJob(server_, dest_, id) <= IPP_STATUS_OK_CONFLICTING);
-    }
-    if (follow_.jobId == 0 || JobEnded(follow_) || !Resolve()) return false;
-    if (cupsCancelDestJob(server_, dest_, follow_.jobId) > IPP_STATUS_OK_CONFLICTING) {
+// The document being handed over: what was sent is canceled, the rest goes nowhere.
+bool CupsPrinter::CancelOpenDocument() {
+    int id = jobOpen_ ? jobId_ : 0;
+    pending_.clear();
+    CloseJob();
+    documentCanceled_ = true;
+    return id == 0 ||
+           (Resolve() && cupsCancelDestJob(server_, dest_, id) <= IPP_STATUS_OK_CONFLICTING);
+}
+
+// Canceled at the user's word: nothing the printer refused, nothing left to wait for.
+bool CupsPrinter::CancelOnServer(int jobId) {
+    if (!Resolve() || cupsCancelDestJob(server_, dest_, jobId) > IPP_STATUS_OK_CONFLICTING) {
         return false;
     }
-    // Canceled at the user's word: nothing the printer refused, nothing left to wait for.
-    std::erase_if(watched_, [&](const WatchedJob& job) { return job.id == follow_.jobId; });
-    follow_.phase = JobPhase::Canceled;
+    std::erase_if(watched_, [&](const WatchedJob& job) { return job.id == jobId; });
+    if (CupsJobFollow* follow = Followed(jobId)) follow->phase = JobPhase::Canceled;
     return true;
 }
 
+bool CupsPrinter::CancelJob(int jobId) {
+    if (jobId == 0) return inDocument_ && CancelOpenDocument();
+    CupsJobFollow* follow = Followed(jobId);
+    if (follow == nullptr || JobEnded(*follow)) return false;
+    return CancelOnServer(jobId);
+}
+
+void CupsPrinter::CancelJobs() {
+    if (inDocument_) CancelOpenDocument();
+    std::vector<int> ids;
+    for (const WatchedJob& job : watched_) ids.push_back(job.id);
+    for (const CupsJobFollow& follow : follows_) {
+        if (!JobEnded(follow) && std::find(ids.begin(), ids.end(), follow.jobId) == ids.end()) {
+            ids.push_back(follow.jobId);
+        }
+    }
+    // A job that is done by now cannot be canceled: the end of the run confirms it as usual.
+    for (int id : ids) CancelOnServer(id);
+}
+
 void CupsPrinter::LeaveJobs() {
-    // Jobs followed to their end are confirmed as usual; the one on the printer is left.
+    // Jobs followed to their end are confirmed as usual; those on the printer, or waiting for
+    // it, are left.
     leaveJobs_ = true;
-    if (follow_.jobId == 0 || JobEnded(follow_)) return;
-    for (auto job = watched_.begin(); job != watched_.end(); ++job) {
-        if (job->id != follow_.jobId) continue;
-        left_.push_back({job->id, LeftJobText(*job)});
-        watched_.erase(job);
-        break;
+    for (const CupsJobFollow& follow : follows_) {
+        if (JobEnded(follow)) continue;
+        for (auto job = watched_.begin(); job != watched_.end(); ++job) {
+            if (job->id != follow.jobId) continue;
+            left_.push_back({job->id, LeftJobText(*job)});
+            watched_.erase(job);
+            break;
+        }
     }
 }
 

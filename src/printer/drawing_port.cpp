@@ -81,10 +81,12 @@ class DrawingPort : public PrinterPort {
     int UnconfirmedJobs() override { return transport_->UnconfirmedJobs(); }
     std::string UnconfirmedReason() override { return transport_->UnconfirmedReason(); }
     bool FollowsJobs() const override { return transport_->FollowsJobs(); }
-    bool JobProgress(PrinterJobProgress& progress) override {
-        return transport_->JobProgress(progress);
+    int SentJobId() const override { return transport_->SentJobId(); }
+    bool JobProgress(int jobId, PrinterJobProgress& progress) override {
+        return transport_->JobProgress(jobId, progress);
     }
-    bool CancelJob() override { return transport_->CancelJob(); }
+    bool CancelJob(int jobId) override { return transport_->CancelJob(jobId); }
+    void CancelJobs() override { transport_->CancelJobs(); }
     void LeaveJobs() override { transport_->LeaveJobs(); }
     std::vector<LeftJob> LeftJobs() const override { return transport_->LeftJobs(); }
     bool TryLock() override { return transport_->TryLock(); }

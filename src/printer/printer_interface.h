@@ -74,13 +74,18 @@ class PrinterPort {
     // Why the jobs not yet confirmed cannot be followed any more (the server is gone); empty
     // while they are simply on their way.
     virtual std::string UnconfirmedReason() { return {}; }
-    // Following the last document's job on the printer: FollowsJobs when the port can;
-    // JobProgress asks the server when a round is due and false when there is no job;
-    // CancelJob cancels it on the server; LeaveJobs leaves every job sent to the printer and
-    // the end of the run no longer waits for them, naming each instead.
+    // Following the jobs of the documents handed over on the printer: FollowsJobs when the
+    // port can; SentJobId names the job of the document last handed over (0 when it made none);
+    // JobProgress asks the server about job `jobId` when its round is due, false when the port
+    // does not follow that job; CancelJob cancels that job on the server, or with 0 the document
+    // being handed over; CancelJobs cancels every job of the run still on the server; LeaveJobs
+    // leaves every job sent to the printer and the end of the run no longer waits for them,
+    // naming each instead.
     virtual bool FollowsJobs() const { return false; }
-    virtual bool JobProgress(PrinterJobProgress& /*progress*/) { return false; }
-    virtual bool CancelJob() { return false; }
+    virtual int SentJobId() const { return 0; }
+    virtual bool JobProgress(int /*jobId*/, PrinterJobProgress& /*progress*/) { return false; }
+    virtual bool CancelJob(int /*jobId*/) { return false; }
+    virtual void CancelJobs() {}
     virtual void LeaveJobs() {}
     struct LeftJob {
         int id = 0;

@@ -289,12 +289,20 @@ bool PrinterFollowsJobs() {
     return ActivePort().FollowsJobs();
 }
 
-bool PrinterJobProgressNow(PrinterJobProgress& progress) {
-    return ActivePort().JobProgress(progress);
+int PrinterSentJobId() {
+    return ActivePort().SentJobId();
 }
 
-bool CancelPrinterJob() {
-    return ActivePort().CancelJob();
+bool PrinterJobProgressNow(int jobId, PrinterJobProgress& progress) {
+    return ActivePort().JobProgress(jobId, progress);
+}
+
+bool CancelPrinterJob(int jobId) {
+    return ActivePort().CancelJob(jobId);
+}
+
+void CancelPrinterJobs() {
+    ActivePort().CancelJobs();
 }
 
 void LeavePrinterJobs() {

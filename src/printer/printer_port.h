@@ -56,8 +56,11 @@ int RefusedPrinterJobs();
 bool PrinterCommandStopped();
 // The ids of the jobs left to print at the user's word ("12, 13"), known at the same time.
 std::string LeftPrinterJobIds();
-// The last document's job on a printer that reports it (PrinterPort::JobProgress and the rest).
+// The jobs of the documents handed over, on a printer that reports them (PrinterPort::SentJobId,
+// JobProgress and the rest).
 bool PrinterFollowsJobs();
-bool PrinterJobProgressNow(PrinterJobProgress& progress);
-bool CancelPrinterJob();
+int PrinterSentJobId();
+bool PrinterJobProgressNow(int jobId, PrinterJobProgress& progress);
+bool CancelPrinterJob(int jobId);
+void CancelPrinterJobs();
 void LeavePrinterJobs();

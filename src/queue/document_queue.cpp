@@ -160,6 +160,10 @@ void TakeNextDocument(PrintJob& job) {
     ListDelete(DocumentQueue, node);
 
     WriteStatusField(kQueueCountField, 14, PadLeft(IntText(gRun.QueueCount), 4, ' '));
+    ShowDocumentFields(job);
+}
+
+void ShowDocumentFields(const PrintJob& job) {
     TextEncoding nameEncoding = NameEncoding(job.DocumentName);
     WriteStatusField(kDocumentNameField, PadRight(job.DocumentName, 12, ' ', nameEncoding),
                      nameEncoding);

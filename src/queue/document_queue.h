@@ -49,5 +49,7 @@ void QueueFileSpec(std::string_view spec, int16_t pageWidth);
 bool DocumentQueued(uint64_t device, uint64_t inode);
 // Fills the job with the next queued document and restores the settings it was queued with.
 void TakeNextDocument(PrintJob& job);
+// The document's name, size and date and the copies set in the status window.
+void ShowDocumentFields(const PrintJob& job);
 void DropNextDocument();
 int32_t QueueSizeFigure();

@@ -110,15 +110,15 @@ void ShowOtherPage(ListNode* page, int step) {
 
 }  // namespace
 
-void ConfirmNuke() {
-    if (!DocumentQueue.HasCurrent) {
+bool AskNukeNext(bool anyNext) {
+    if (!anyNext) {
         SetWindowStyle(kStyleHideCursor);
         OpenWindowAt(kQuestionBox, 15, 79, 2, 6);
         WindowWrite(1, 5, "There are no docs in Que left to nuke !");
         Delay(2000);
         SetWindowStyle(kStylePlain);
         CloseWindow();
-        return;
+        return false;
     }
     SetWindowStyle(kStylePlain);
     OpenWindow(16, 10, 3, 63, 79, 15, 2, 6);
@@ -126,11 +126,18 @@ void ConfirmNuke() {
     WindowCursorRestore();
     char answer = ReadYesNo();
     CloseWindow();
-    if (answer == 'Y') {
-        DropNextDocument();
-        ShowNextPanel();
-        WriteStatusField(kQueueCountField, PadLeft(IntText(gRun.QueueCount), 4, ' '));
-    }
+    return answer == 'Y';
+}
+
+void ShowQueueAfterNuke() {
+    ShowNextPanel();
+    WriteStatusField(kQueueCountField, PadLeft(IntText(gRun.QueueCount), 4, ' '));
+}
+
+void ConfirmNuke() {
+    if (!AskNukeNext(DocumentQueue.HasCurrent)) return;
+    DropNextDocument();
+    ShowQueueAfterNuke();
 }
 
 void ShowQueueView() {

@@ -2,4 +2,8 @@
 #pragma once
 
 void ConfirmNuke();
+// Nuke's question, or with no next document the notice that there is none: true on Y.
+bool AskNukeNext(bool anyNext);
+// The next panel and the queue count once the next document is gone.
+void ShowQueueAfterNuke();
 void ShowQueueView();

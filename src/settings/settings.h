@@ -90,6 +90,9 @@ struct PrintJob {
     int64_t LongestPage = 0;
 
     uint8_t AbortRequested = 0;
+    // Handed over while the document before it is on paper: its lines go to the printer
+    // without being shown, and no line waits for the scroll rate.
+    uint8_t HandedOverAhead = 0;
     uint8_t HeadersActive = 0;
     std::string PageHeaderText;
     // What PageHeaderText is written in: the encoding of the document it was typed for.

@@ -72,11 +72,26 @@ void RunKeyCommand(Key key, PrintJob& job) {
     }
 }
 
-// A copy being handed over, or a job the printer has not finished.
+// A copy being handed over, a job the printer has not finished, or one sent ahead of it.
 bool PrinterJobsSent(const PrintJob& job) {
     PrinterJobProgress progress;
     bool handing = job.DocumentPhase == 'B' && job.OutputLines > 0;
-    return handing || (PrinterJobProgressNow(progress) && !progress.ended);
+    bool printing = PrinterJobProgressNow(FollowedJobId(), progress) && !progress.ended;
+    return handing || printing || DocumentSentAhead();
+}
+
+// N: the next document is the one sent ahead, when there is one; its job is canceled.
+void ConfirmNukeNext() {
+    if (!DocumentSentAhead()) {
+        ConfirmNuke();
+        return;
+    }
+    if (!AskNukeNext(true)) return;
+    if (NukeSentAhead()) {
+        ShowQueueAfterNuke();
+    } else {
+        Chirp();  // the printer would not cancel it: it stays the next document
+    }
 }
 
 }  // namespace
@@ -114,7 +129,7 @@ void PollCommandKey(PrintJob& job) {
             ShowMemoryStatistics();
             break;
         case 'N':
-            ConfirmNuke();
+            ConfirmNukeNext();
             break;
         case 'O':
             ToggleOutput();
@@ -160,8 +175,9 @@ void ConfirmAbort(PrintJob& job) {
     if (ReadYesNo() == 'Y') {
         job.AbortRequested = 1;
         if (FollowingPrinterJobs(gSettings)) {
-            // The printer's own job is canceled: no control bytes need reach it.
-            CancelPrinterJob();
+            // The printer's own job is canceled (the one on paper, or the document being handed
+            // over): no control bytes need reach it. A job sent ahead goes on.
+            CancelPrinterJob(FollowedJobId());
         } else if (PrinterHasOutput(job)) {
             PrinterWriteControl(kPrinterEsc);
             PrinterWriteControl(kPrinterCancel);
@@ -185,7 +201,7 @@ void ConfirmQuit(PrintJob& job) {
             CloseWindow();
             OpenConfirmWindow("Cancel the jobs sent to the printer ? (Y/N) ");
             if (ReadYesNo() == 'Y') {
-                CancelPrinterJob();
+                CancelPrinterJobs();
             } else {
                 LeavePrinterJobs();
             }
@@ -198,6 +214,15 @@ void ConfirmQuit(PrintJob& job) {
     }
     // The question, the text viewing window and the status window.
     CloseWindow();
+    CloseWindow();
+    CloseWindow();
+    FinishRun();
+}
+
+void QuitLeavingJobs() {
+    PrinterRunEnding();
+    LeavePrinterJobs();
+    // The text viewing window and the status window.
     CloseWindow();
     CloseWindow();
     FinishRun();

@@ -10,5 +10,8 @@ void PollScanKey(PrintJob& job);
 void PauseOutput();
 void ConfirmAbort(PrintJob& job);
 void ConfirmQuit(PrintJob& job);
+// Ctrl-C while the run waits on the printer without a terminal: every job is left to the
+// printer, and the run ends as a quit does.
+[[noreturn]] void QuitLeavingJobs();
 void ToggleOutput();
 bool ToggleHeaderOverride();

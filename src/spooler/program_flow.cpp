@@ -2,11 +2,13 @@
 #include "spooler/program_flow.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "common/encoding_check.h"
 #include "common/key_input.h"
+#include "common/screen_layout.h"
 #include "common/text.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -14,6 +16,7 @@
 #include "platform/kit/kit.h"
 #include "platform/session.h"
 #include "platform/standard_input.h"
+#include "print/page_furniture.h"
 #include "print/print_loop.h"
 #include "print/printer_job_view.h"
 #include "print/printer_output.h"
@@ -99,6 +102,78 @@ void ApplyEncodingVariable() {
 // that prints: a run that prints nothing leaves nothing behind.
 bool gPrinterToOpen = false;
 
+// Scans the document and hands all its copies over, as one job on a printer that makes jobs;
+// the keys are answered by `pollScan` and `pollCommands` meanwhile (none for a document sent
+// ahead). True when it was aborted. `jobId` is its job to follow on paper, 0 when there is none
+// or the printer's jobs are not followed.
+bool HandOverDocument(PrintJob& job, CommandPoll pollScan, CommandPoll pollCommands, int& jobId) {
+    ScanDocument(job, gSettings, pollScan);
+    if (gPrinterToOpen && job.AbortRequested == 0) {
+        gPrinterToOpen = false;
+        OpenPrinterPort();
+    }
+    // With the sensor on, a printer that reports its jobs is followed on paper: the lines are
+    // handed over first, then the screen shows what the printer does with them.
+    bool follow = FollowingPrinterJobs(gSettings);
+    if (follow) BeginJobPages(job.DocumentEncoding);
+    // All copies of a document form one job on ports that send jobs.
+    PrinterBeginDocument(job.DocumentName.c_str());
+    bool aborted = false;
+    do {
+        PrintDocumentCopy(job, gSettings, pollCommands);
+        EndJobPages();
+        aborted = aborted || job.AbortRequested != 0;
+        ClearDocumentStatus(job);
+        DecreaseCopies();
+    } while (gSettings.Copies != 0);
+    PrinterEndDocument();
+    jobId = follow ? KeepSentJobPages() : 0;
+    return aborted;
+}
+
+// While `printing`'s job is on paper, the next queued document is handed over as a job of its
+// own, so that the printer never waits between documents; never more than one ahead. The
+// screen stays on the job on paper: the lines handed over are not shown, and the status window
+// and the viewing window's top frame line are put back as they were. Keys wait meanwhile, so
+// that each reaches the job it was meant for. True when a document was sent.
+bool SendNextDocumentAhead(PrintJob& printing) {
+    if (DocumentSentAhead() || gRun.QueueCount == 0 || !FollowingPrinterJobs(gSettings)) {
+        return false;
+    }
+    constexpr int kRows = kStatusWindow.Rows + 1;
+    static std::array<Cell, kRows * kScreenCols> screen;
+    SaveScreenArea(kStatusWindow.Row, 1, kRows, kScreenCols, screen.data());
+    SentDocument sent;
+    // The page header and where the printer stands carry over, as from one turn to the next.
+    sent.job = printing;
+    TakeNextDocument(sent.job);
+    sent.copies = gSettings.Copies;
+    ShowSendingAhead(sent.job.DocumentName);
+    sent.job.HandedOverAhead = 1;
+    HandOverDocument(sent.job, nullptr, nullptr, sent.jobId);
+    sent.job.HandedOverAhead = 0;
+    RestoreScreenArea(kStatusWindow.Row, 1, kRows, kScreenCols, screen.data());
+    // A wait on the printer from now on answers the keys for the document on paper again.
+    WatchPrinterWaits(PollCommandKey, printing, gSettings);
+    KeepSentAhead(std::move(sent));
+    return true;
+}
+
+// The document sent ahead takes its turn: the status window shows it, its job is followed.
+void TakeSentDocument(PrintJob& job, int& jobId) {
+    SentDocument sent = TakeSentAhead();
+    job = std::move(sent.job);
+    jobId = sent.jobId;
+    gSettings.Copies = sent.copies;
+    ShowNextPanel();
+    ShowRunStatus();
+    ShowDocumentFields(job);
+    ShowPageMode(job);
+    ShowDocumentPath(job);
+    // Its copies are all on their way.
+    gSettings.Copies = 0;
+}
+
 }  // namespace
 
 int RunSpooler(int argc, char** argv) {
@@ -146,10 +221,12 @@ int RunSpooler(int argc, char** argv) {
     InitWindowing(7, 1);
     SetWindowStyle(kStylePlain);
     DrawMainScreen();
-    while (gRun.QueueCount > 0) {
-        TakeNextDocument(job);
-        ShowNextPanel();
-        ShowRunStatus();
+    while (gRun.QueueCount > 0 || DocumentSentAhead()) {
+        if (!DocumentSentAhead()) {
+            TakeNextDocument(job);
+            ShowNextPanel();
+            ShowRunStatus();
+        }
         PrintQueuedDocument(job);
     }
     CloseWindow();
@@ -159,30 +236,19 @@ int RunSpooler(int argc, char** argv) {
 
 void PrintQueuedDocument(PrintJob& job) {
     gRun.DocumentUnfinished = 1;
-    ScanDocument(job, gSettings, PollScanKey);
-    if (gPrinterToOpen && job.AbortRequested == 0) {
-        gPrinterToOpen = false;
-        OpenPrinterPort();
-    }
-    // With the sensor on, a printer that reports its jobs is followed on paper: the lines are
-    // handed over first, then the screen shows what the printer does with them.
-    bool follow = FollowingPrinterJobs(gSettings);
-    if (follow) BeginJobPages(job.DocumentEncoding);
-    // All copies of a document form one job on ports that send jobs.
-    PrinterBeginDocument(job.DocumentName.c_str());
+    int jobId = 0;
     bool aborted = false;
-    do {
-        PrintDocumentCopy(job, gSettings, PollCommandKey);
-        EndJobPages();
-        aborted = aborted || job.AbortRequested != 0;
-        ClearDocumentStatus(job);
-        DecreaseCopies();
-    } while (gSettings.Copies != 0);
-    PrinterEndDocument();
+    if (DocumentSentAhead()) {
+        TakeSentDocument(job, jobId);
+    } else {
+        aborted = HandOverDocument(job, PollScanKey, PollCommandKey, jobId);
+    }
     bool printed = !aborted;
-    if (follow && !aborted && FollowingPrinterJobs(gSettings)) {
+    if (jobId != 0 && !aborted && FollowingPrinterJobs(gSettings)) {
         int sheetsOut = 0;
-        JobEnd end = FollowPrinterJob(job, gSettings, PollCommandKey, sheetsOut);
+        JobEnd end = FollowPrinterJob(jobId, job, gSettings, PollCommandKey, SendNextDocumentAhead,
+                                      sheetsOut);
+        if (end == JobEnd::Interrupted) QuitLeavingJobs();
         // What came out on paper stands for what was handed over.
         if (end != JobEnd::Left) job.PagesPrinted = sheetsOut;
         aborted = end == JobEnd::Canceled;

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/session.h"
 #include "print/print_loop.h"
+#include "print/printer_job_view.h"
 #include "printer/gathering.h"
 #include "printer/printer_port.h"
 #include "settings/settings.h"
@@ -22,9 +23,10 @@ std::string Count(int64_t n, std::string_view one, std::string_view many) {
 }
 
 void WriteSummary() {
-    StdoutWriteLine(RunSummaryLine(gDevice, *gJob,
-                                   {RefusedPrinterJobs(), UnsentPageBreaks(), EndingRuntimeError(),
-                                    PrinterCommandStopped(), LeftPrinterJobIds()}));
+    StdoutWriteLine(RunSummaryLine(
+        gDevice, *gJob,
+        {RefusedPrinterJobs(), UnsentPageBreaks(), EndingRuntimeError(), PrinterCommandStopped(),
+         LeftPrinterJobIds(), DocumentSentAhead() ? 1 : 0}));
 }
 
 }  // namespace
@@ -34,7 +36,9 @@ std::string RunSummaryLine(std::string_view device, const PrintJob& job, const R
     // has its pages counted and is cut short, or, with nothing of it sent, not printed.
     int64_t pages = gRun.PagesPrinted;
     int32_t cutShort = 0;
-    int32_t notPrinted = gRun.QueueCount;
+    // A document sent ahead whose turn never came was not printed by this run either (its job
+    // is canceled, or named as left on the printer).
+    int32_t notPrinted = gRun.QueueCount + ending.SentAhead;
     if (gRun.DocumentUnfinished) {
         int64_t documentPages = job.PagesPrinted + CopyPagesSent(job, gSettings);
         // Only the document in progress can have output still gathered when a write failed.

@@ -14,6 +14,7 @@ struct RunEnding {
     int RuntimeError = 0;          // the run-time error that ended the run; 0: none
     bool CommandStopped = false;   // the printer command had not finished and was stopped
     std::string LeftJobIds;        // jobs left to print at the user's word ("12, 13")
+    int SentAhead = 0;             // documents handed over ahead of their turn, never followed
 };
 
 // "qspool: 3 documents, 12 pages to LPT1.PRN" ("2 documents and 1 cut short, ..." when the run

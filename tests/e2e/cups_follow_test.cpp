@@ -23,11 +23,11 @@ std::string Config() {
 }
 
 // A document of `pages` sheets: its pages apart by form feeds (Auto), the last without one.
-std::string Pages(int pages) {
+std::string Pages(int pages, const std::string& word = "page") {
     std::string text;
     for (int i = 1; i <= pages; ++i) {
         if (i > 1) text += "\f";
-        text += "page " + std::to_string(i) + " first line\npage " + std::to_string(i) +
+        text += word + " " + std::to_string(i) + " first line\n" + word + " " + std::to_string(i) +
                 " second line\n";
     }
     return text;
@@ -67,6 +67,12 @@ class CupsFollowTest : public ::testing::Test {
             count += server.RequestCount(operation);
         }
         return count;
+    }
+
+    // The job is on the server and not done: the printer is at it, or it waits its turn.
+    bool Waiting(int jobId) const {
+        std::string state = server.JobState(jobId);
+        return state == "pending" || state == "processing";
     }
 
     bool NoJobsLeft() const {
@@ -139,12 +145,13 @@ TEST_F(CupsFollowTest, AnEmptyTrayMidDocumentOpensTheWindowWithItsReasonUntilFil
     EXPECT_EQ(server.SheetsOut("slow"), std::vector<int>{6});
 }
 
-TEST_F(CupsFollowTest, AbortCancelsTheJobOnTheServerAndSaysWhatCameOut) {
+TEST_F(CupsFollowTest, AbortCancelsTheJobOnPaperOnlyAndSaysWhatCameOut) {
     cwd.Write("MANY.TXT", Pages(20));
-    TerminalSession session(QSPOOL_BIN, Options({"MANY.TXT"}, "cups:slow"));
+    cwd.Write("NEXT.TXT", Pages(2));
+    TerminalSession session(QSPOOL_BIN, Options({"MANY.TXT", "NEXT.TXT"}, "cups:slow"));
     ASSERT_TRUE(session.WaitFor([&] {
         std::vector<int> out = server.SheetsOut("slow");
-        return !out.empty() && out.back() >= 1;
+        return !out.empty() && out.back() >= 1 && Waiting(2);
     })) << DescribeScreen(session);
     session.SendText("a");
     ASSERT_TRUE(session.WaitForText("abort this document")) << DescribeScreen(session);
@@ -152,24 +159,29 @@ TEST_F(CupsFollowTest, AbortCancelsTheJobOnTheServerAndSaysWhatCameOut) {
     ASSERT_TRUE(session.WaitForText("Job canceled:")) << DescribeScreen(session);
     EXPECT_NE(session.ScreenText().find("of 20 sheets came out"), std::string::npos)
         << DescribeScreen(session);
+    // The job sent ahead goes on, followed next: its sheets count as printed.
     ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
     EXPECT_EQ(session.ExitCode(), 0);
-    EXPECT_NE(session.RawOutput().find("; 1 aborted"), std::string::npos) << session.RawOutput();
-    ASSERT_TRUE(cups_test::WaitUntil([&] { return NoJobsLeft(); }, 5000));
-    std::string completed;
-    server.Tool({"lpstat", "-W", "completed", "-o", "slow"}, &completed);
-    EXPECT_NE(completed.find("slow-1"), std::string::npos) << completed;
-    ASSERT_EQ(server.SheetsOut("slow").size(), 1u);
-    EXPECT_LT(server.SheetsOut("slow")[0], 20);
+    EXPECT_NE(session.RawOutput().find("qspool: 1 document, 2 pages to cups:slow; 1 aborted"),
+              std::string::npos)
+        << session.RawOutput();
+    EXPECT_EQ(server.JobState(1), "canceled");
+    EXPECT_EQ(server.JobState(2), "completed");
+    std::vector<int> sheets = server.SheetsOut("slow");
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_LT(sheets[0], 20);
+    EXPECT_EQ(sheets[1], 2);
 }
 
 TEST_F(CupsFollowTest, QuitWithCancelLeavesNoJobOfTheRun) {
     cwd.Write("MANY.TXT", Pages(20));
     cwd.Write("NEXT.TXT", Pages(2));
-    TerminalSession session(QSPOOL_BIN, Options({"MANY.TXT", "NEXT.TXT"}, "cups:slow"));
+    cwd.Write("LAST.TXT", Pages(2));
+    TerminalSession session(QSPOOL_BIN, Options({"MANY.TXT", "NEXT.TXT", "LAST.TXT"}, "cups:slow"));
+    // The job on paper and the one sent ahead.
     ASSERT_TRUE(session.WaitFor([&] {
         std::vector<int> out = server.SheetsOut("slow");
-        return !out.empty() && out.back() >= 1;
+        return !out.empty() && out.back() >= 1 && Waiting(2);
     })) << DescribeScreen(session);
     session.SendText("q");
     ASSERT_TRUE(session.WaitForText("want to quit")) << DescribeScreen(session);
@@ -180,14 +192,21 @@ TEST_F(CupsFollowTest, QuitWithCancelLeavesNoJobOfTheRun) {
     ASSERT_TRUE(session.WaitForExit()) << DescribeScreen(session);
     EXPECT_EQ(session.ExitCode(), 0);
     ASSERT_TRUE(cups_test::WaitUntil([&] { return NoJobsLeft(); }, 5000));
+    EXPECT_EQ(server.JobState(1), "canceled");
+    EXPECT_EQ(server.JobState(2), "canceled");
+    EXPECT_EQ(server.JobState(3), "");  // never sent
     ASSERT_EQ(server.SheetsOut("slow").size(), 1u);
     EXPECT_LT(server.SheetsOut("slow")[0], 20);
+    // The one cut short, and the two whose turn never came.
+    EXPECT_NE(session.RawOutput().find("; 2 not printed"), std::string::npos)
+        << session.RawOutput();
 }
 
 TEST_F(CupsFollowTest, QuitLeavingTheJobsNamesThemAndDoesNotWait) {
     cwd.Write("MANY.TXT", Pages(20));
-    TerminalSession session(QSPOOL_BIN, Options({"MANY.TXT"}, "cups:slow"));
-    ASSERT_TRUE(session.WaitForText("cups:slow: job ")) << DescribeScreen(session);
+    cwd.Write("NEXT.TXT", Pages(2));
+    TerminalSession session(QSPOOL_BIN, Options({"MANY.TXT", "NEXT.TXT"}, "cups:slow"));
+    ASSERT_TRUE(session.WaitFor([&] { return Waiting(2); })) << DescribeScreen(session);
     session.SendText("q");
     ASSERT_TRUE(session.WaitForText("want to quit")) << DescribeScreen(session);
     session.SendText("y");
@@ -199,10 +218,73 @@ TEST_F(CupsFollowTest, QuitLeavingTheJobsNamesThemAndDoesNotWait) {
     EXPECT_NE(session.RawOutput().find("MANY.TXT: left to print on cups:slow (job 1 stays queued)"),
               std::string::npos)
         << session.RawOutput();
-    EXPECT_NE(session.RawOutput().find("job 1 stays queued on the printer"), std::string::npos)
+    EXPECT_NE(session.RawOutput().find("NEXT.TXT: left to print on cups:slow (job 2 stays queued)"),
+              std::string::npos)
         << session.RawOutput();
-    EXPECT_FALSE(NoJobsLeft());
+    EXPECT_NE(session.RawOutput().find("jobs 1, 2 stay queued on the printer"), std::string::npos)
+        << session.RawOutput();
+    EXPECT_TRUE(Waiting(1));
+    EXPECT_TRUE(Waiting(2));
     server.Tool({"cancel", "-a", "slow"});
+}
+
+TEST_F(CupsFollowTest, TheNextJobIsOnTheServerWhileTheFirstPrintsAndTheScreenStaysOnTheFirst) {
+    cwd.Write("FIRST.TXT", Pages(4));
+    cwd.Write("SECOND.TXT", Pages(3, "other"));
+    int before = Requests();
+    int asked = 0;  // our own questions to the server, each one request
+    auto start = std::chrono::steady_clock::now();
+    TerminalSession session(QSPOOL_BIN, Options({"FIRST.TXT", "SECOND.TXT"}, "cups:slow"));
+    bool firstDone = false;
+    bool secondShown = false;  // a line of the second document in view while the first prints
+    ASSERT_TRUE(session.WaitFor([&] {
+        asked += 2;
+        firstDone = server.JobState(1) == "completed";
+        secondShown = secondShown || session.ScreenText().find("other ") != std::string::npos;
+        return Waiting(2) || firstDone;
+    })) << DescribeScreen(session);
+    EXPECT_FALSE(firstDone) << "the second job should be sent while the first prints";
+    // What the screen follows is still the first job and its document.
+    ASSERT_TRUE(session.WaitForText("cups:slow: job 1", 2000)) << DescribeScreen(session);
+    EXPECT_NE(session.RowText(9).find("FIRST.TXT"), std::string::npos) << DescribeScreen(session);
+    // The page on paper is in view, and never a line of the document handed over meanwhile.
+    EXPECT_NE(session.ScreenText().find(" first line"), std::string::npos)
+        << DescribeScreen(session);
+    EXPECT_FALSE(secondShown);
+    // Then the second job, its document shown in turn.
+    ASSERT_TRUE(session.WaitForText("cups:slow: job 2")) << DescribeScreen(session);
+    EXPECT_NE(session.RowText(9).find("SECOND.TXT"), std::string::npos) << DescribeScreen(session);
+    ASSERT_TRUE(session.WaitForExit(15000)) << DescribeScreen(session);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(session.ExitCode(), 0);
+    EXPECT_EQ(server.SheetsOut("slow"), (std::vector<int>{4, 3}));
+    EXPECT_NE(session.RawOutput().find("qspool: 2 documents, 7 pages to cups:slow"),
+              std::string::npos)
+        << session.RawOutput();
+    // Two jobs sent and followed keep within four requests a second, beyond what each document
+    // costs once (finding the queue, its job and document, the end's confirmation).
+    EXPECT_LE(Requests() - before - asked, static_cast<int>(seconds * 4) + 20) << seconds << " s";
+}
+
+TEST_F(CupsFollowTest, NukeCancelsTheNextJobAlreadySentAndTheFirstCompletes) {
+    cwd.Write("FIRST.TXT", Pages(6));
+    cwd.Write("SECOND.TXT", Pages(2));
+    TerminalSession session(QSPOOL_BIN, Options({"FIRST.TXT", "SECOND.TXT"}, "cups:slow"));
+    ASSERT_TRUE(session.WaitFor([&] { return Waiting(2); })) << DescribeScreen(session);
+    session.SendText("n");
+    ASSERT_TRUE(session.WaitForText("delete the next doc")) << DescribeScreen(session);
+    session.SendText("y");
+    ASSERT_TRUE(session.WaitForText("Que Empty")) << DescribeScreen(session);
+    EXPECT_EQ(server.JobState(2), "canceled");
+    ASSERT_TRUE(session.WaitForExit(15000)) << DescribeScreen(session);
+    EXPECT_EQ(session.ExitCode(), 0);
+    EXPECT_EQ(server.JobState(1), "completed");
+    EXPECT_EQ(server.SheetsOut("slow"), std::vector<int>{6});
+    EXPECT_NE(session.RawOutput().find(
+                  "qspool: 1 document, 6 pages to cups:slow; 1 removed from the queue"),
+              std::string::npos)
+        << session.RawOutput();
 }
 
 TEST_F(CupsFollowTest, AQueueThatCannotPrintSaysWhy) {
@@ -250,6 +332,23 @@ TEST_F(CupsFollowTest, WithoutATerminalOneLineSaysWhatTheRunWaitsFor) {
     EXPECT_EQ(server.SheetsOut("slow"), std::vector<int>{2});
 }
 
+TEST_F(CupsFollowTest, WithoutATerminalEachDocumentOfAChainIsFollowedInTurn) {
+    cwd.Write("A.TXT", Pages(2));
+    cwd.Write("B.TXT", Pages(1));
+    cwd.Write("C.TXT", Pages(2));
+    RunOptions options = Options({"A.TXT", "B.TXT", "C.TXT"}, "cups:slow");
+    options.separateErrors = true;
+    ConsoleResult result = RunConsoleProgram(QSPOOL_BIN, options);
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+    EXPECT_EQ(result.errors,
+              "qspool: A.TXT: waiting for cups:slow to print job 1 (2 sheets)\n"
+              "qspool: B.TXT: waiting for cups:slow to print job 2 (1 sheet)\n"
+              "qspool: C.TXT: waiting for cups:slow to print job 3 (2 sheets)\n");
+    EXPECT_NE(result.output.find("qspool: 3 documents, 5 pages to cups:slow"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(server.SheetsOut("slow"), (std::vector<int>{2, 1, 2}));
+}
+
 TEST_F(CupsFollowTest, CtrlCInTheWaitAfterTheScreenIsBackStillWritesTheSummary) {
     // The sensor off: the jobs are handed over and the way out waits for the printer to take
     // them, the terminal already back.
@@ -270,6 +369,31 @@ TEST_F(CupsFollowTest, CtrlCInTheWaitAfterTheScreenIsBackStillWritesTheSummary) 
     EXPECT_NE(session.RawOutput().find("qspool: 1 document, 20 pages to cups:slow"),
               std::string::npos)
         << session.RawOutput();
+    server.Tool({"cancel", "-a", "slow"});
+}
+
+TEST_F(CupsFollowTest, WithoutATerminalCtrlCInTheWaitLeavesTheJobsAndWritesTheSummary) {
+    cwd.Write("MANY.TXT", Pages(20));
+    cwd.Write("NEXT.TXT", Pages(2));
+    RunOptions options = Options({"MANY.TXT", "NEXT.TXT"}, "cups:slow");
+    options.separateErrors = true;
+    options.signal = SIGINT;
+    // Once the next document's job is on the server too.
+    options.signalWhen = [&](const std::string&, const std::string& errors) {
+        return errors.find("to print job 1") != std::string::npos && Waiting(2);
+    };
+    ConsoleResult result = RunConsoleProgram(QSPOOL_BIN, options, 10000);
+    EXPECT_EQ(result.exitCode, 128 + SIGINT) << result.output << result.errors;
+    EXPECT_NE(result.errors.find("MANY.TXT: left to print on cups:slow (job 1 stays queued)"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("NEXT.TXT: left to print on cups:slow (job 2 stays queued)"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.output.find("jobs 1, 2 stay queued on the printer"), std::string::npos)
+        << result.output;
+    EXPECT_TRUE(Waiting(1));
+    EXPECT_TRUE(Waiting(2));
     server.Tool({"cancel", "-a", "slow"});
 }
 

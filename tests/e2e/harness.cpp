@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -179,6 +180,7 @@ ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& op
     }
     long long deadline = NowMs() + timeoutMs;
     bool timedOut = false;
+    bool signaled = false;
     // Reads what one output pipe holds; false once its writers are gone.
     auto drain = [](int fd, std::string& into) {
         char buf[4096];
@@ -212,7 +214,8 @@ ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& op
             timedOut = true;
             break;
         }
-        if (poll(fds, n, left) < 0 && errno != EINTR) break;
+        bool watching = options.signal != 0 && !signaled;
+        if (poll(fds, n, watching ? std::min(left, 50) : left) < 0 && errno != EINTR) break;
         if (errAt >= 0 && (fds[errAt].revents & (POLLIN | POLLHUP | POLLERR)) &&
             !drain(errFd, result.errors)) {
             close(errFd);
@@ -222,6 +225,11 @@ ConsoleResult RunConsoleProgram(const std::string& program, const RunOptions& op
             !drain(outFd, result.output)) {
             close(outFd);
             outFd = -1;
+        }
+        if (options.signal != 0 && !signaled && options.signalWhen &&
+            options.signalWhen(result.output, result.errors)) {
+            kill(pid, options.signal);
+            signaled = true;
         }
         if (inAt >= 0 && (fds[inAt].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t w = write(inFd, options.input.data() + written, options.input.size() - written);

@@ -32,6 +32,10 @@ struct RunOptions {
     std::optional<std::string> stdinPipe;
     std::string stdinFile;
     std::string stderrFile;  // terminal sessions: standard error into this file
+    // Console runs: `signal` is sent to the program once, as soon as `signalWhen` holds, asked
+    // with what the program has written so far whenever it writes and every 50 ms.
+    std::function<bool(const std::string& output, const std::string& errors)> signalWhen;
+    int signal = 0;
 };
 
 struct ConsoleResult {

@@ -479,6 +479,30 @@ TEST_F(PrintLoopTest, ScrollRatePauses) {
     }
 }
 
+TEST_F(PrintLoopTest, ACopyHandedOverAheadPrintsAsEverWithoutShowingOrPausing) {
+    gSettings.LineDelay = 100;
+    gSettings.PageNumbers = 1;
+    gSettings.PageLength = 6;
+    UseDocument("DOC.TXT", NumberedLines(9));
+    ScanDocument(job, gSettings);
+    PrintDocumentCopy(job, gSettings, PollCommandKey);
+    std::string shownCopy = fake.printer.bytes;
+    // The viewing window shows the job on paper meanwhile, and keeps it.
+    SetCursorPos(22, 2);
+    ConsoleWriteLine("the page on paper");
+    fake.printer.bytes.clear();
+    job = PrintJob{};
+    UseDocument("DOC.TXT", NumberedLines(9));
+    ScanDocument(job, gSettings);
+    job.HandedOverAhead = 1;
+    fake.clock.SleptMs = 0;
+    PrintDocumentCopy(job, gSettings, nullptr);
+    EXPECT_EQ(fake.printer.bytes, shownCopy);
+    EXPECT_EQ(fake.clock.SleptMs, 0);
+    EXPECT_EQ(ScreenText(21, 2, 17), "the page on paper");
+    EXPECT_EQ(ScreenText(22, 2, 78), std::string(78, ' '));
+}
+
 TEST_F(PrintLoopTest, DocumentThatGrewPrintsWhatTheScanFound) {
     UseDocument("DOC.TXT", NumberedLines(10));
     ScanDocument(job, gSettings);

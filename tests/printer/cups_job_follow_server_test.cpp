@@ -32,15 +32,18 @@ class CupsJobFollowTest : public ::testing::Test {
         cupsSetServer(nullptr);
     }
 
-    // Hands over a document of `sheets` pages as one job.
-    static std::unique_ptr<PrinterPort> HandOver(int sheets) {
-        std::unique_ptr<PrinterPort> port(OpenCupsPrinter("slow"));
-        port->BeginDocument("pages.txt");
+    // Hands over a document of `sheets` pages as one job; its id is the port's SentJobId.
+    static void HandOverTo(PrinterPort& port, int sheets) {
+        port.BeginDocument("pages.txt");
         for (int i = 1; i <= sheets; ++i) {
             std::string page = "page " + std::to_string(i) + "\r\n\f";
-            EXPECT_TRUE(port->Write(page.data(), page.size())) << port->FailureReason();
+            EXPECT_TRUE(port.Write(page.data(), page.size())) << port.FailureReason();
         }
-        port->EndDocument();
+        port.EndDocument();
+    }
+    static std::unique_ptr<PrinterPort> HandOver(int sheets) {
+        std::unique_ptr<PrinterPort> port(OpenCupsPrinter("slow"));
+        HandOverTo(*port, sheets);
         return port;
     }
 
@@ -48,9 +51,14 @@ class CupsJobFollowTest : public ::testing::Test {
     template <typename Done>
     static bool Follow(PrinterPort& port, PrinterJobProgress& progress, Done done,
                        int timeoutMs = 10000) {
+        return Follow(port, port.SentJobId(), progress, done, timeoutMs);
+    }
+    template <typename Done>
+    static bool Follow(PrinterPort& port, int jobId, PrinterJobProgress& progress, Done done,
+                       int timeoutMs = 10000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (!port.JobProgress(progress)) return false;
+            if (!port.JobProgress(jobId, progress)) return false;
             if (done(progress)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -105,8 +113,8 @@ TEST_F(CupsJobFollowTest, ACanceledJobStopsThePrinterWithFewerSheets) {
     PrinterJobProgress progress;
     ASSERT_TRUE(
         Follow(*port, progress, [](const PrinterJobProgress& p) { return p.sheetsReported >= 1; }));
-    ASSERT_TRUE(port->CancelJob());
-    ASSERT_TRUE(port->JobProgress(progress));
+    ASSERT_TRUE(port->CancelJob(port->SentJobId()));
+    ASSERT_TRUE(port->JobProgress(port->SentJobId(), progress));
     EXPECT_TRUE(progress.ended);
     EXPECT_FALSE(progress.completed);
     std::string out;
@@ -121,6 +129,58 @@ TEST_F(CupsJobFollowTest, ACanceledJobStopsThePrinterWithFewerSheets) {
     port->AwaitJobs(0, refused);
     EXPECT_TRUE(refused.empty());
     EXPECT_EQ(port->UnconfirmedJobs(), 0);
+}
+
+TEST_F(CupsJobFollowTest, TwoJobsAreFollowedEachByItsIdAndCanceledApart) {
+    std::unique_ptr<PrinterPort> port(OpenCupsPrinter("slow"));
+    HandOverTo(*port, 3);
+    int first = port->SentJobId();
+    HandOverTo(*port, 3);
+    int second = port->SentJobId();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, first);
+    PrinterJobProgress progress;
+    ASSERT_TRUE(Follow(*port, first, progress,
+                       [](const PrinterJobProgress& p) { return p.sheetsReported >= 1; }));
+    EXPECT_EQ(progress.jobId, first);
+    // The job sent ahead waits behind the one on paper, and is canceled alone.
+    ASSERT_TRUE(port->JobProgress(second, progress));
+    EXPECT_EQ(progress.jobId, second);
+    EXPECT_EQ(progress.sheetsReported, 0);
+    ASSERT_TRUE(port->CancelJob(second));
+    ASSERT_TRUE(port->JobProgress(second, progress));
+    EXPECT_TRUE(progress.ended);
+    EXPECT_FALSE(port->CancelJob(second));  // once only
+    ASSERT_TRUE(
+        Follow(*port, first, progress, [](const PrinterJobProgress& p) { return p.ended; }));
+    EXPECT_TRUE(progress.completed);
+    EXPECT_EQ(server_->SheetsOut("slow").back(), 3);
+    EXPECT_EQ(server_->JobState(second), "canceled");
+    EXPECT_EQ(server_->JobState(first), "completed");
+}
+
+TEST_F(CupsJobFollowTest, CancelingAllLeavesNoJobAndLeavingNamesEveryJobStillToPrint) {
+    {
+        std::unique_ptr<PrinterPort> port(OpenCupsPrinter("slow"));
+        HandOverTo(*port, 20);
+        HandOverTo(*port, 2);
+        port->CancelJobs();
+        EXPECT_TRUE(server_->WaitForJobsDone("slow", 5000));
+        EXPECT_EQ(port->UnconfirmedJobs(), 0);
+    }
+    std::unique_ptr<PrinterPort> port(OpenCupsPrinter("slow"));
+    HandOverTo(*port, 20);
+    int first = port->SentJobId();
+    HandOverTo(*port, 2);
+    int second = port->SentJobId();
+    port->LeaveJobs();
+    std::vector<PrinterPort::LeftJob> left = port->LeftJobs();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].id, first);
+    EXPECT_EQ(left[1].id, second);
+    EXPECT_EQ(port->UnconfirmedJobs(), 0);
+    port->CancelJobs();
+    EXPECT_TRUE(server_->WaitForJobsDone("slow", 5000));
 }
 
 TEST_F(CupsJobFollowTest, AQueueThatIsNotThereSaysSo) {

@@ -120,6 +120,11 @@ TEST(RunSummaryTest, NamesTheJobsLeftQueuedOnThePrinter) {
     EXPECT_EQ(RunSummaryLine("cups:office", PrintJob{}, {0, 0, 0, false, "7, 8"}),
               "qspool: 1 document, 3 pages to cups:office; 1 not printed; jobs 7, 8 stay queued "
               "on the printer");
+    // The next document, sent ahead as job 8 while job 7 printed, never had its turn.
+    gRun.QueueCount = 1;
+    EXPECT_EQ(RunSummaryLine("cups:office", PrintJob{}, {0, 0, 0, false, "7, 8", 1}),
+              "qspool: 1 document, 3 pages to cups:office; 3 not printed; jobs 7, 8 stay queued "
+              "on the printer");
 }
 
 }  // namespace

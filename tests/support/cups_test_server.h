@@ -251,6 +251,29 @@ class CupsTestServer {
         return count;
     }
 
+    // The state the server gives a job ("pending", "processing", "canceled", "completed", ...),
+    // empty when it cannot say.
+    std::string JobState(int jobId) const {
+        std::string test = dir_ + "/job-state.test";
+        cups_test::WriteWholeFile(test,
+                                  "{\n OPERATION Get-Job-Attributes\n GROUP operation\n"
+                                  " ATTR charset attributes-charset utf-8\n"
+                                  " ATTR language attributes-natural-language en\n"
+                                  " ATTR uri job-uri $uri\n"
+                                  " ATTR keyword requested-attributes job-state\n"
+                                  " DISPLAY job-state\n}\n");
+        // ipptool reaches a local socket named as the host, its slashes encoded.
+        std::string host;
+        for (char c : Socket()) host += c == '/' ? std::string("%2F") : std::string(1, c);
+        std::string out;
+        Tool({"ipptool", "ipp://" + host + "/jobs/" + std::to_string(jobId), test}, &out);
+        // A table: the attribute's name, a rule, then its value.
+        std::size_t at = out.find("-\n");
+        if (at == std::string::npos) return {};
+        std::string value = out.substr(at + 2, out.find('\n', at + 2) - at - 2);
+        return value.substr(0, value.find_last_not_of(' ') + 1);
+    }
+
     // Runs a CUPS client program (lpadmin, cupsdisable, lpstat, ...) against this server.
     bool Tool(const std::vector<std::string>& args, std::string* output = nullptr) const {
         std::string capture = dir_ + "/tool.out";
