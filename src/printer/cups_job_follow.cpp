@@ -283,3 +283,23 @@ CupsJobReport AskCupsJob(_http_s* http, const std::string& printerUri, int jobId
     ippDelete(response);
     return report;
 }
+
+bool TakeRequests(RequestBudget& budget, int count, long long nowMs, int reserve) {
+    constexpr int kSlots = kFollowRequestsPerSecond;
+    if (count <= 0) return true;
+    int room = count + reserve;
+    if (room > kSlots) return false;
+    // The request `room` places before the newest must be a second old.
+    if (budget.asked + room > kSlots &&
+        nowMs - budget.askedAtMs[budget.asked + room - kSlots - 1] < 1000) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (budget.asked == kSlots) {
+            std::copy(budget.askedAtMs + 1, budget.askedAtMs + kSlots, budget.askedAtMs);
+            --budget.asked;
+        }
+        budget.askedAtMs[budget.asked++] = nowMs;
+    }
+    return true;
+}

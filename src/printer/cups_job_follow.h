@@ -75,6 +75,20 @@ struct CupsJobFollow {
 inline constexpr long long kFollowFastMs = 500;
 inline constexpr long long kFollowSlowMs = 2000;
 
+// The questions asked of the server to follow the printer and its jobs, wherever they come from
+// (the status the print loop reads while it hands a document over, the jobs sent, the job on
+// paper): at most kFollowRequestsPerSecond in any second.
+inline constexpr int kFollowRequestsPerSecond = 4;
+struct RequestBudget {
+    long long askedAtMs[kFollowRequestsPerSecond] = {};  // the latest requests, oldest first
+    int asked = 0;                                       // how many of them are recorded
+};
+// A round on a job asks about the job and its printer.
+inline constexpr int kRoundRequests = 2;
+// True, and the requests counted, when `count` more requests now keep within the budget with
+// room for `reserve` more beside them.
+bool TakeRequests(RequestBudget& budget, int count, long long nowMs, int reserve = 0);
+
 void StartFollow(CupsJobFollow& follow, int jobId, int totalSheets, long long nowMs);
 bool FollowDue(const CupsJobFollow& follow, long long nowMs);
 // Takes a round's answer; true when anything the screen shows changed.

@@ -268,6 +268,10 @@ class CupsPrinter : public PrinterPort {
     // The server could not be asked about the jobs sent (reason_ says why).
     bool lostServer_ = false;
     long long lastFollowMs_ = 0;
+    // Every question asked to follow the printer and its jobs; while a job is on paper its
+    // rounds come first.
+    RequestBudget budget_;
+    int RoundReserve() const;
 
     // The jobs of the last documents, followed on the printer (cups_job_follow.h): the one the
     // screen follows and the one sent ahead of it, oldest first.
@@ -380,7 +384,10 @@ uint8_t CupsPrinter::Status() {
     if (failed_) return kIoError;
     FollowJobs();
     long long now = MonotonicMs();
-    if (statusValid_ && now - statusAtMs_ < kStatusReuseMs) return status_;
+    if (statusValid_ &&
+        (now - statusAtMs_ < kStatusReuseMs || !TakeRequests(budget_, 1, now, RoundReserve()))) {
+        return status_;
+    }
     CupsQueueState state = Query();
     status_ = CupsStatusByte(state);
     NoteWhyNotReady(state);
@@ -709,7 +716,9 @@ void CupsPrinter::NoteLostServer() {
 void CupsPrinter::FollowJobs() {
     if (watched_.empty()) return;
     long long now = MonotonicMs();
-    if (now - lastFollowMs_ < kJobFollowMs) return;
+    if (now - lastFollowMs_ < kJobFollowMs || !TakeRequests(budget_, 1, now, RoundReserve())) {
+        return;
+    }
     lastFollowMs_ = now;
     std::string refusal;
     JobOutcome outcome = CheckJob(watched_.front(), false, refusal);
@@ -722,6 +731,7 @@ void CupsPrinter::AwaitJobs(int waitMs, std::vector<std::string>& refused) {
     long long deadline = MonotonicMs() + waitMs;
     while (!watched_.empty()) {
         for (auto job = watched_.begin(); job != watched_.end();) {
+            if (!TakeRequests(budget_, 1, MonotonicMs())) break;
             std::string refusal;
             JobOutcome outcome = CheckJob(*job, true, refusal);
             if (outcome == JobOutcome::Refused) refused_.push_back(refusal);
@@ -769,6 +779,12 @@ void CupsPrinter::NoteWhyNotReady(const CupsQueueState& state) {
     if (!failed_ && !notReady_.empty()) reason_ = notReady_;
 }
 
+int CupsPrinter::RoundReserve() const {
+    bool onPaper = std::any_of(follows_.begin(), follows_.end(),
+                               [](const CupsJobFollow& follow) { return !JobEnded(follow); });
+    return onPaper ? kRoundRequests : 0;
+}
+
 CupsJobFollow* CupsPrinter::Followed(int jobId) {
     for (CupsJobFollow& follow : follows_) {
         if (follow.jobId == jobId && jobId != 0) return &follow;
@@ -780,12 +796,22 @@ bool CupsPrinter::JobProgress(int jobId, PrinterJobProgress& progress) {
     CupsJobFollow* follow = Followed(jobId);
     if (follow == nullptr) return false;
     long long now = MonotonicMs();
-    if (FollowDue(*follow, now)) {
+    if (FollowDue(*follow, now) && TakeRequests(budget_, kRoundRequests, now)) {
         CupsJobReport report;
         if (Resolve()) report = AskCupsJob(server_, printerUri_, follow->jobId);
         // A broken connection is opened afresh at the next round.
         if (!report.reachable) DropServer();
         ApplyJobReport(*follow, report, now);
+        if (report.reachable && report.queueExists) {
+            // The round asked about the printer too: that answer is the status meanwhile.
+            CupsQueueState state{true, report.printerState, report.acceptingJobs,
+                                 report.printerReasons};
+            stateMessage_ = report.printerMessage;
+            status_ = CupsStatusByte(state);
+            NoteWhyNotReady(state);
+            statusValid_ = true;
+            statusAtMs_ = now;
+        }
         if (JobEnded(*follow)) lastFollowMs_ = 0;  // the end of the run confirms it at once
     }
     progress = PrinterJobProgress{};

@@ -133,7 +133,9 @@ TEST_F(CupsJobFollowTest, ACanceledJobStopsThePrinterWithFewerSheets) {
 
 TEST_F(CupsJobFollowTest, TwoJobsAreFollowedEachByItsIdAndCanceledApart) {
     std::unique_ptr<PrinterPort> port(OpenCupsPrinter("slow"));
-    HandOverTo(*port, 3);
+    // Long enough to be on paper still when the rounds, four requests a second with the
+    // questions of the handing over, come to the second job.
+    HandOverTo(*port, 8);
     int first = port->SentJobId();
     HandOverTo(*port, 3);
     int second = port->SentJobId();
@@ -154,7 +156,7 @@ TEST_F(CupsJobFollowTest, TwoJobsAreFollowedEachByItsIdAndCanceledApart) {
     ASSERT_TRUE(
         Follow(*port, first, progress, [](const PrinterJobProgress& p) { return p.ended; }));
     EXPECT_TRUE(progress.completed);
-    EXPECT_EQ(server_->SheetsOut("slow").back(), 3);
+    EXPECT_EQ(server_->SheetsOut("slow").back(), 8);
     EXPECT_EQ(server_->JobState(second), "canceled");
     EXPECT_EQ(server_->JobState(first), "completed");
 }

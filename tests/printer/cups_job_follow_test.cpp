@@ -176,4 +176,34 @@ TEST(CupsJobFollow, CanceledAndAbortedJobsEndWithTheSheetsThatCameOut) {
     }
 }
 
+TEST(CupsJobFollow, NoSecondHoldsMoreThanFourRequestsWhoeverAsks) {
+    // Each step: when, how many requests together, whether the budget lets them go.
+    const struct {
+        long long ms;
+        int count;
+        bool allowed;
+    } steps[] = {
+        {0, 2, true},     {100, 1, true},  {200, 2, false},  // a round of two would make five
+        {250, 1, true},   {600, 1, false}, {999, 1, false},  // four since 0
+        {1000, 2, true},                                     // the two at 0 are a second old
+        {1050, 1, false}, {1100, 1, true},                   // the request at 100 is a second old
+        {1200, 1, false}, {1250, 1, true}, {1300, 5, false}, {5000, 4, true}, {5000, 1, false},
+    };
+    RequestBudget budget;
+    for (const auto& step : steps) {
+        EXPECT_EQ(TakeRequests(budget, step.count, step.ms), step.allowed)
+            << step.count << " at " << step.ms << " ms";
+    }
+
+    // A status question leaves room for the round on the job on paper.
+    RequestBudget shared;
+    EXPECT_TRUE(TakeRequests(shared, 1, 0, kRoundRequests));
+    EXPECT_TRUE(TakeRequests(shared, 1, 10, kRoundRequests));
+    EXPECT_FALSE(TakeRequests(shared, 1, 20, kRoundRequests));
+    EXPECT_TRUE(TakeRequests(shared, kRoundRequests, 30));
+    // The round at 30 holds two places until 1030, which leaves no room beside a reserve.
+    EXPECT_FALSE(TakeRequests(shared, 1, 1015, kRoundRequests));
+    EXPECT_TRUE(TakeRequests(shared, 1, 1030, kRoundRequests));
+}
+
 }  // namespace
