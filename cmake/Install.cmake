@@ -1,5 +1,6 @@
-# cmake --install: the programs in bin/, their man pages in share/man/man1/, the README and the
-# sample document in share/doc/qspool/.
+# cmake --install: the programs in bin/, the page renderer in lib/qspool/ (or the multiarch
+# library folder), their man pages in share/man/man1/, the README and the sample document in
+# share/doc/qspool/.
 include(GNUInstallDirs)
 
 # The man pages are roff written by hand; the build puts the version and date in and compresses
@@ -19,6 +20,9 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${QSPOOL_MAN_PAGES})
 
 install(TARGETS qspool qssetup qscheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The page renderer, in the program's own library folder (see QSPOOL_MODULE_DIR).
+install(TARGETS qspool_pages LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/qspool
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${QSPOOL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/samples/welcome.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

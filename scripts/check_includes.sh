@@ -24,6 +24,7 @@ declare -A allowed=(
     [platform]="platform/kit"
     [common]="platform platform/kit"
     [printer]="platform platform/kit"
+    [printer/pages]="printer platform platform/kit"
     [settings]="common platform platform/kit"
     [queue]="settings printer common platform platform/kit"
     [screen]="queue settings printer common platform platform/kit"
@@ -36,6 +37,7 @@ declare -A allowed=(
 folder_of() {
     case "$1" in
         platform/kit/*) echo platform/kit ;;
+        printer/pages/*) echo printer/pages ;;
         *) echo "${1%%/*}" ;;
     esac
 }

@@ -50,7 +50,10 @@ class DrawingPort : public PrinterPort {
     int RuntimeErrorCode() const override { return transport_->RuntimeErrorCode(); }
     const char* FailureReason() const override { return transport_->FailureReason(); }
     const char* DeviceName() const override { return transport_->DeviceName(); }
-    std::string FailureDetail() override { return transport_->FailureDetail(); }
+    std::string FailureDetail() override {
+        std::string detail = drawing_->FailureDetail();
+        return detail.empty() ? transport_->FailureDetail() : detail;
+    }
     void BeginDocument(const char* title) override {
         transport_->BeginDocument(title);
         // The transport may take the document as it is (a raw queue): the drawing then rests.

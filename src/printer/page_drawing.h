@@ -41,6 +41,9 @@ class PageDrawing {
     virtual bool Finish(ByteSink& /*sink*/) { return true; }
     // Lines for the end of the run.
     virtual void TakeNotes(std::vector<std::string>& /*notes*/) {}
+    // Why the drawing failed, for the end of the failure's line (": ..."); empty when it did
+    // not or the transport knows.
+    virtual std::string FailureDetail() const { return {}; }
 };
 
 // A port that draws with `drawing` and sends the result through `transport`, which keeps

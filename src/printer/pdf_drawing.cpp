@@ -27,10 +27,14 @@ class PdfDrawing : public PageDrawing {
         if (options.creator.empty()) options.creator = "qspool";
         open_ = true;
         linesOnPage_ = 0;
-        if (!OpenPdfPages(pages_, options, [this](std::string_view bytes) {
+        std::string why;
+        renderer_ = LoadPdfPagesModule(why);
+        if (renderer_ == nullptr ||
+            !renderer_->open(pages_, options, [this](std::string_view bytes) {
                 if (!failed_ && !sink_->Put(bytes)) failed_ = true;
                 return !failed_;
             })) {
+            detail_ = ": the pages cannot be drawn: " + (renderer_ ? pages_.error : why);
             failed_ = true;
         }
         return !failed_;
@@ -41,8 +45,10 @@ class PdfDrawing : public PageDrawing {
         // Copies share their document's font size.
         if (begun_) return;
         begun_ = true;
-        BeginPdfDocument(pages_, title_, std::max(layout.pageRows, 1),
-                         std::max(layout.widestColumns, 1));
+        if (renderer_ != nullptr) {
+            renderer_->beginDocument(pages_, title_, std::max(layout.pageRows, 1),
+                                     std::max(layout.widestColumns, 1));
+        }
     }
 
     bool Line(std::string_view line, ByteSink& sink) override {
@@ -87,8 +93,10 @@ class PdfDrawing : public PageDrawing {
         sink_ = &sink;
         if (!open_) return !failed_;
         if (linesOnPage_ > 0) EndSheet();
-        const MissingCharacters& missing = PdfMissingCharacters(pages_);
-        if (missing.count > 0) notes_.push_back(title_ + ": " + MissingCharactersText(missing));
+        if (renderer_ != nullptr) {
+            const MissingCharacters& missing = renderer_->missing(pages_);
+            if (missing.count > 0) notes_.push_back(title_ + ": " + MissingCharactersText(missing));
+        }
         if (!onePerRun_) Close();
         return !failed_;
     }
@@ -98,6 +106,8 @@ class PdfDrawing : public PageDrawing {
         if (open_) Close();
         return !failed_;
     }
+
+    std::string FailureDetail() const override { return detail_; }
 
     void TakeNotes(std::vector<std::string>& notes) override {
         notes.insert(notes.end(), notes_.begin(), notes_.end());
@@ -121,7 +131,7 @@ class PdfDrawing : public PageDrawing {
             }
             line = utf8_;
         }
-        AddPdfLine(pages_, line);
+        if (renderer_ != nullptr) renderer_->addLine(pages_, line);
         ++linesOnPage_;
     }
 
@@ -130,17 +140,18 @@ class PdfDrawing : public PageDrawing {
     void EndSheet() {
         if (!open_) return;
         if (!begun_) Layout({encoding_, 0, 0, 66, 80});
-        EndPdfPage(pages_);
+        if (renderer_ != nullptr) renderer_->endPage(pages_);
         linesOnPage_ = 0;
     }
 
     void Close() {
         open_ = false;
-        if (!ClosePdfPages(pages_)) failed_ = true;
+        if (renderer_ != nullptr && !renderer_->close(pages_)) failed_ = true;
     }
 
     bool onePerRun_;
     PdfPageOptions options_;
+    const PdfPagesModule* renderer_ = nullptr;
     PdfPages pages_;
     ByteSink* sink_ = nullptr;
     bool open_ = false;
@@ -151,6 +162,7 @@ class PdfDrawing : public PageDrawing {
     long linesOnPage_ = 0;
     std::string utf8_;
     std::vector<std::string> notes_;
+    std::string detail_;  // why the PDF could not be begun
 };
 
 }  // namespace

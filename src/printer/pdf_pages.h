@@ -1,12 +1,19 @@
 // qspool's pages drawn as PDF: one sheet per page, text on a cell grid, streamed to a byte sink.
+// The renderer (src/printer/pages/) is a module of its own, qspool-pages.so, opened when a
+// printer first draws pages: a run that draws none does not load pango, harfbuzz and the
+// libraries behind them. Printers reach its operations through LoadPdfPagesModule.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "printer/pdf_layout.h"
-#include "printer/pdf_objects.h"
+
+// Where the PDF goes, a piece at a time (a file, a print job); false when the bytes could not be
+// taken, which fails the PDF.
+using PdfByteSink = std::function<bool(std::string_view bytes)>;
 
 struct PdfPageOptions {
     SheetSize sheet = kSheetA4;  // portrait; `landscape` turns it
@@ -21,13 +28,11 @@ struct PdfPageOptions {
 };
 
 struct PdfPagesState;
-struct PdfPagesStateDeleter {
-    void operator()(PdfPagesState* state) const;
-};
 
-// One PDF being written: open from OpenPdfPages until ClosePdfPages.
+// One PDF being written: open from OpenPdfPages until ClosePdfPages. The state is freed by the
+// module that made it.
 struct PdfPages {
-    std::unique_ptr<PdfPagesState, PdfPagesStateDeleter> state;
+    std::unique_ptr<PdfPagesState, void (*)(PdfPagesState*)> state{nullptr, nullptr};
     std::string error;  // why the PDF failed, empty while it is sound
 };
 
@@ -58,3 +63,20 @@ const MissingCharacters& PdfMissingCharacters(const PdfPages& pages);
 // False (and `error` set) when the PDF could not be written whole; after the sink's first
 // failure the rest of the PDF is dropped.
 bool ClosePdfPages(PdfPages& pages);
+
+// The renderer's operations, as the module hands them over.
+struct PdfPagesModule {
+    bool (*open)(PdfPages& pages, const PdfPageOptions& options, PdfByteSink sink);
+    void (*beginDocument)(PdfPages& pages, std::string_view title, int pageRows, int widestColumns);
+    void (*addLine)(PdfPages& pages, std::string_view utf8);
+    void (*endPage)(PdfPages& pages);
+    const MissingCharacters& (*missing)(const PdfPages& pages);
+    bool (*close)(PdfPages& pages);
+};
+// The module's one entry point, the only name it exports.
+extern "C" __attribute__((visibility("default"))) const PdfPagesModule* QspoolPdfPagesModule();
+
+// The renderer, from the module beside the program (installed in its library folder, or beside
+// it in the build tree), or linked into the program itself (the tests); opened once. Null, and
+// `error` saying why, when it cannot be opened.
+const PdfPagesModule* LoadPdfPagesModule(std::string& error);

@@ -49,6 +49,18 @@ void ExpectProgramsRun(const std::string& bin, const TempDir& work) {
         << listing.output;
     EXPECT_EQ(listing.exitCode, 0);
 
+    // The page renderer is found where it was installed, from the program's own folder.
+    work.Write("PAGE.TXT", "drawn from the installed renderer\n");
+    RunOptions drawing = options;
+    drawing.env["QSPOOL_LPT1"] = "pdf:" + work.File("out.pdf");
+    drawing.args = {"PAGE.TXT"};
+    ConsoleResult drawn = RunConsoleProgram(bin + "/qspool", drawing);
+    EXPECT_EQ(drawn.exitCode, 0) << drawn.output;
+    EXPECT_NE(Shell("pdftotext " + Quoted(work.File("out.pdf")) + " -")
+                  .output.find("drawn from the installed renderer"),
+              std::string::npos)
+        << drawn.output;
+
     options.args = {};
     options.env["QSPOOL"] = "/opt/qs";
     ConsoleResult check = RunConsoleProgram(bin + "/qscheck", options);
@@ -115,6 +127,7 @@ TEST(InstallTest, DebianPackageStatesItsDependenciesPassesLintianAndRunsFromAScr
     ShellResult depends = Shell("dpkg-deb -f " + Quoted(deb) + " Depends");
     EXPECT_NE(depends.output.find("libncursesw6"), std::string::npos) << depends.output;
     EXPECT_NE(depends.output.find("libcups2"), std::string::npos) << depends.output;
+    EXPECT_NE(depends.output.find("libpango-1.0-0"), std::string::npos) << depends.output;
     // The terminal types of today's emulators.
     EXPECT_EQ(Shell("dpkg-deb -f " + Quoted(deb) + " Recommends").output, "ncurses-term\n");
 

@@ -76,6 +76,18 @@ TEST_F(PdfDrawingTest, SingleByteDocumentsDrawTheirCharactersAndOverstrike) {
     EXPECT_EQ(Sheets(next.bytes_), std::vector<std::vector<std::string>>{{"caf\xC3\xA9"}});
 }
 
+TEST_F(PdfDrawingTest, ASheetWithNoRoomFailsTheDocumentAndSaysWhy) {
+    auto drawing = MakePdfDrawing(true);
+    PdfPageOptions sheet;
+    sheet.marginLeftPt = sheet.marginRightPt = 300;
+    drawing->Sheet(sheet);
+    StringSink sink;
+    EXPECT_FALSE(drawing->BeginDocument("wide.txt", sink));
+    EXPECT_FALSE(drawing->Line("lost", sink));
+    EXPECT_EQ(drawing->FailureDetail(),
+              ": the pages cannot be drawn: the margins leave no room on the sheet");
+}
+
 TEST(SheetOptions, EachOptionTakesItsValues) {
     const struct {
         const char* option;

@@ -1,6 +1,6 @@
 // The PDF file's structure: numbers, strings and names as PDF reads them, and a cross-reference
 // table that points at every object.
-#include "printer/pdf_objects.h"
+#include "printer/pages/pdf_objects.h"
 
 #include <gtest/gtest.h>
 

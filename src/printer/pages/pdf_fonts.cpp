@@ -1,6 +1,6 @@
 // Embedded faces: codes for glyphs and their text, the subset, and the font's PDF objects
 // (composite font, descendant, descriptor, font program, code-to-glyph map, ToUnicode map).
-#include "printer/pdf_fonts.h"
+#include "printer/pages/pdf_fonts.h"
 
 #include <hb-ot.h>
 #include <hb-subset.h>

@@ -4,15 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Where the PDF goes, a piece at a time (a file, a print job); false when the bytes could not be
-// taken, which fails the PDF.
-using PdfByteSink = std::function<bool(std::string_view bytes)>;
+#include "printer/pdf_pages.h"
 
 struct PdfDeflater;
 struct PdfDeflaterDeleter {

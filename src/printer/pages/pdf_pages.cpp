@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/kit/unicode.h"
-#include "printer/pdf_fonts.h"
+#include "printer/pages/pdf_fonts.h"
 
 namespace {
 
@@ -104,7 +104,9 @@ struct PdfPagesState {
     std::vector<Box> boxes, underlines;
 };
 
-void PdfPagesStateDeleter::operator()(PdfPagesState* s) const {
+namespace {
+
+void DestroyPdfPagesState(PdfPagesState* s) {
     for (Face& face : s->faces) {
         ReleaseEmbeddedFont(face.embedded);
         g_object_unref(face.font);
@@ -117,8 +119,6 @@ void PdfPagesStateDeleter::operator()(PdfPagesState* s) const {
     if (s->fontMap != nullptr) g_object_unref(s->fontMap);
     delete s;
 }
-
-namespace {
 
 // Text for the PDF's metadata and outline, which must be UTF-8: stray bytes become U+FFFD.
 std::string ValidUtf8(std::string_view text) {
@@ -545,7 +545,7 @@ std::string PdfDateNow() {
 
 bool OpenPdfPages(PdfPages& pages, const PdfPageOptions& options, PdfByteSink sink) {
     pages.error.clear();
-    pages.state.reset(new PdfPagesState);
+    pages.state = {new PdfPagesState, DestroyPdfPagesState};
     PdfPagesState& s = *pages.state;
     s.options = options;
     s.width = options.landscape ? options.sheet.heightPt : options.sheet.widthPt;
@@ -669,4 +669,10 @@ bool ClosePdfPages(PdfPages& pages) {
     FinishPdfFile(w, s.catalogId, info);
     if (w.failed) pages.error = "the PDF could not be written";
     return pages.error.empty();
+}
+
+extern "C" const PdfPagesModule* QspoolPdfPagesModule() {
+    static const PdfPagesModule kModule{OpenPdfPages, BeginPdfDocument,     AddPdfLine,
+                                        EndPdfPage,   PdfMissingCharacters, ClosePdfPages};
+    return &kModule;
 }

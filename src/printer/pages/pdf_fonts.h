@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "printer/pdf_objects.h"
+#include "printer/pages/pdf_objects.h"
 
 enum class FaceOutlines { None, TrueType, Cff };
 

@@ -1,5 +1,5 @@
 // The PDF file's own structure: objects, deflated streams, the cross-reference table.
-#include "printer/pdf_objects.h"
+#include "printer/pages/pdf_objects.h"
 
 #include <zlib.h>
 
