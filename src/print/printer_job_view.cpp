@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,7 @@ void DropPagesOfJob(int jobId) {
     std::erase_if(gKeptPages, [&](const JobPages& pages) { return pages.jobId == jobId; });
 }
 
-SentDocument gSentAhead;
-bool gHaveSentAhead = false;
+std::optional<SentDocument> gSentAhead;
 int gFollowedJobId = 0;
 
 // What the viewing window shows of the job: the page and how many of its lines.
@@ -214,25 +214,24 @@ int KeepSentJobPages() {
 }
 
 bool DocumentSentAhead() {
-    return gHaveSentAhead;
+    return gSentAhead.has_value();
 }
 
 void KeepSentAhead(SentDocument&& sent) {
     gSentAhead = std::move(sent);
-    gHaveSentAhead = true;
 }
 
 SentDocument TakeSentAhead() {
-    gHaveSentAhead = false;
-    return std::move(gSentAhead);
+    SentDocument sent = std::move(*gSentAhead);
+    gSentAhead.reset();
+    return sent;
 }
 
 bool NukeSentAhead() {
-    if (!gHaveSentAhead) return false;
-    if (gSentAhead.jobId != 0 && !CancelPrinterJob(gSentAhead.jobId)) return false;
-    DropPagesOfJob(gSentAhead.jobId);
-    gHaveSentAhead = false;
-    gSentAhead = SentDocument{};
+    if (!gSentAhead) return false;
+    if (gSentAhead->jobId != 0 && !CancelPrinterJob(gSentAhead->jobId)) return false;
+    DropPagesOfJob(gSentAhead->jobId);
+    gSentAhead.reset();
     ++gRun.DocumentsRemoved;
     return true;
 }

@@ -219,6 +219,7 @@ class CupsPrinter : public PrinterPort {
     JobOutcome CheckJob(const WatchedJob& job, bool finalWait, std::string& refusal);
     void NoteLostServer();
     void FollowJobs();
+    void TakeStatus(const CupsQueueState& state, long long nowMs);
     void NoteWhyNotReady(const CupsQueueState& state);
     void CountSheets(std::string_view bytes);
     CupsJobFollow* Followed(int jobId);
@@ -388,11 +389,7 @@ uint8_t CupsPrinter::Status() {
         (now - statusAtMs_ < kStatusReuseMs || !TakeRequests(budget_, 1, now, RoundReserve()))) {
         return status_;
     }
-    CupsQueueState state = Query();
-    status_ = CupsStatusByte(state);
-    NoteWhyNotReady(state);
-    statusValid_ = true;
-    statusAtMs_ = now;
+    TakeStatus(Query(), now);
     return status_;
 }
 
@@ -758,6 +755,14 @@ void CupsPrinter::CountSheets(std::string_view bytes) {
     }
 }
 
+// The queue's state as the status byte the sensor reads until it is asked again.
+void CupsPrinter::TakeStatus(const CupsQueueState& state, long long nowMs) {
+    status_ = CupsStatusByte(state);
+    NoteWhyNotReady(state);
+    statusValid_ = true;
+    statusAtMs_ = nowMs;
+}
+
 // The reason for the printer-error window and the run-time error line.
 void CupsPrinter::NoteWhyNotReady(const CupsQueueState& state) {
     CupsJobReport report;
@@ -804,13 +809,9 @@ bool CupsPrinter::JobProgress(int jobId, PrinterJobProgress& progress) {
         ApplyJobReport(*follow, report, now);
         if (report.reachable && report.queueExists) {
             // The round asked about the printer too: that answer is the status meanwhile.
-            CupsQueueState state{true, report.printerState, report.acceptingJobs,
-                                 report.printerReasons};
             stateMessage_ = report.printerMessage;
-            status_ = CupsStatusByte(state);
-            NoteWhyNotReady(state);
-            statusValid_ = true;
-            statusAtMs_ = now;
+            TakeStatus({true, report.printerState, report.acceptingJobs, report.printerReasons},
+                       now);
         }
         if (JobEnded(*follow)) lastFollowMs_ = 0;  // the end of the run confirms it at once
     }

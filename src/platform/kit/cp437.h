@@ -2,6 +2,7 @@
 // and the cells a text takes in each.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ inline bool SingleByteEncoding(TextEncoding encoding) {
 }
 
 // Unicode code point of each byte, the glyphs for 1-31 and 127 included.
-extern const char32_t kCp437ToUnicode[256];
+extern const std::array<char32_t, 256> kCp437ToUnicode;
 // The byte as UTF-8 text.
 std::string Cp437ToUtf8(uint8_t byte);
 // The code-page-437 byte of a code point, or -1 when it has none.
@@ -26,7 +27,7 @@ int UnicodeToCp437(char32_t cp);
 int TextColumns(std::string_view text, TextEncoding encoding);
 // Latin-1 (ISO 8859-1): 32-126 and 160-255 are their own code points; the control codes below
 // 32 and 127 show as in code page 437, and 128-159, controls with no glyph, as U+FFFD.
-extern const char32_t kLatin1ToUnicode[256];
+extern const std::array<char32_t, 256> kLatin1ToUnicode;
 // The table of a single-byte encoding.
 const char32_t* ByteCharacters(TextEncoding encoding);
 // The byte of a code point in a single-byte encoding, or -1 when it has none.

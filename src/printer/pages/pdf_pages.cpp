@@ -81,7 +81,7 @@ struct PdfPagesState {
     CellMetrics metrics;
     double ascent = 0.9;
     int primaryFace = 0;
-    Glyph missingGlyph;          // the main face's "no glyph" glyph
+    double missingAdvance = 0;   // of the main face's "no glyph" glyph, as the PDF states it
     bool notdefVisible = false;  // ... draws a box
     hb_buffer_t* shaping = nullptr;
 
@@ -344,11 +344,10 @@ void DrawCell(PdfPagesState& s, const PdfCell& cell, const char* text, double x,
         if (glyph.code < 0) {
             glyph.code =
                 PdfCodeForCharacter(s.faces[static_cast<std::size_t>(s.primaryFace)].embedded,
-                                    s.writer, 0, cell.ch, s.missingGlyph.advance * 1000);
+                                    s.writer, 0, cell.ch, s.missingAdvance * 1000);
         }
-        PlaceGlyph(s, s.primaryFace, static_cast<uint16_t>(glyph.code),
-                   s.missingGlyph.advance * 1000,
-                   x + (cellWidth - s.missingGlyph.advance * size) / 2, baseline);
+        PlaceGlyph(s, s.primaryFace, static_cast<uint16_t>(glyph.code), s.missingAdvance * 1000,
+                   x + (cellWidth - s.missingAdvance * size) / 2, baseline);
         if (!s.notdefVisible) s.boxes.push_back({x, cellWidth, baseline});
         return;
     }
@@ -582,8 +581,7 @@ bool OpenPdfPages(PdfPages& pages, const PdfPageOptions& options, PdfByteSink si
     hb_glyph_extents_t notdef{};
     s.notdefVisible = hb_font_get_glyph_extents(primary.hb, 0, &notdef) && notdef.width != 0 &&
                       notdef.height != 0;
-    s.missingGlyph.face = s.primaryFace;
-    s.missingGlyph.advance =
+    s.missingAdvance =
         PdfGlyphWidth(hb_font_get_glyph_h_advance(primary.hb, 0) / primary.unitsPerEm) / 1000;
     int xScale = 0, yScale = 0;
     hb_font_get_scale(primary.hb, &xScale, &yScale);
